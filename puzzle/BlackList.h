@@ -1,0 +1,34 @@
+#pragma once
+
+// A set of positions by their canonical hash (State::hash), kept as packed tube sequences in one pool
+// with an open-addressing index, so a lookup costs no text and no allocation. Membership and count
+// are exactly those of a list of hash texts.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "puzzle/State.h"
+
+class BlackList {
+ public:
+  // Adds the position unless present; returns true when it was new.
+  bool Add(const State& state);
+  bool Contains(const State& state) const;
+  void Clear();
+  size_t Count() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    uint64_t code;
+    uint32_t offset;
+    uint32_t length;
+  };
+  // Index into entries_ of the position, or -1.
+  int64_t Find(const State& state, std::vector<int32_t>& scratch) const;
+  void Grow();
+
+  std::vector<Entry> entries_;
+  std::vector<int32_t> pool_;
+  std::vector<int32_t> slots_;  // entry index + 1, 0 for a free slot
+  mutable std::vector<int32_t> scratch_;
+};

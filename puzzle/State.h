@@ -1,0 +1,97 @@
+#pragma once
+
+// One position of the hint search: packed tubes (see HexHelper), their capacities (shared by every
+// position of a search) and the link to the position it was made from.
+//   auto first = std::make_shared<const State>(std::vector<int32_t>{0x12, 0x21, 0},
+//                                              std::vector<int32_t>{2, 2, 2});
+//   if (first->CanMove(Move(0, 2))) auto child = std::make_shared<const State>(first, Move(0, 2));
+// A state never changes after its constructor; value, hash and win flag are computed on first use and
+// cached. States are used by one thread at a time (the solver's worker).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "puzzle/IState.h"
+#include "puzzle/Move.h"
+
+class State;
+using StatePtr = std::shared_ptr<const State>;
+using StateList = std::vector<StatePtr>;
+
+class State final : public IState<State> {
+ public:
+  // The first state of a search: takes the arrays as they are. `sizes` must have one entry per tube.
+  State(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32_t>> sizes);
+  State(std::vector<int32_t> balls, std::vector<int32_t> sizes);
+  // A child: the parent's tubes with `m` applied. `m` should be legal in the parent (CanMove).
+  State(StatePtr _parent, const Move& m);
+
+  // Legality of `m` in this state: not out of the tube just poured into, a non-empty source, a
+  // destination with room and the same top colour (or empty), and no pointless pour of a complete
+  // single-colour tube into an empty tube of the same capacity.
+  bool CanMove(const Move& m) const;
+
+  // True when every tube is empty or its top run is as tall as tube 0's capacity.
+  bool didWin() const;
+  // Heuristic value: -1 when won, 1 when a pour was cut short (childForceFrom), otherwise the decimal
+  // number of the same-colour run lengths (tubes of tube 0's capacity first, longest first).
+  int64_t value() const;
+  // Ordering key: 10^(tube count + 5) for a won state (saturating), otherwise value().
+  int64_t sortValue() const;
+  // Canonical text of the position, the same for any order of equal-capacity tubes: "X0X2X11".
+  const std::string& hash() const;
+  // 64-bit digest of the canonical position; equal hashes give equal digests. Used for hash tables.
+  uint64_t hashCode() const;
+  // The canonical tube sequence that hash() spells out: equal-capacity tubes sorted ascending, then
+  // the others from the last index down.
+  void CanonicalTubes(std::vector<int32_t>& out) const;
+
+  // True when the parent or an earlier ancestor is the same position; false for a first state.
+  bool IsLooping() const;
+  // -1, 0 or 1 comparing sortValue ascending.
+  int CompareTo(const State& state) const;
+  // Same position (same hash).
+  bool Equals(const State& other) const;
+  // This state's move re-expressed in the tube indices of `s` (a position with the same hash as this
+  // state's parent). Empty for a first state or when `s` lacks the tubes.
+  std::optional<Move> GetMappedMove(const State& s) const;
+  // "[0012, 0000] sortvalue = 21": each tube in hexadecimal padded to its capacity.
+  std::string ToString() const;
+
+  int MovesCount() const override { return movesCount_; }
+  const StatePtr& Parent() const override { return parent_; }
+
+  std::span<const int32_t> tubes() const { return tubes_; }
+  std::span<const int32_t> tubesSizes() const { return *tubesSizes_; }
+  const std::shared_ptr<const std::vector<int32_t>>& sharedTubesSizes() const { return tubesSizes_; }
+  int32_t childForceFrom() const { return childForceFrom_; }
+  const StatePtr& parent() const { return parent_; }
+  const std::optional<Move>& move() const { return move_; }
+  const std::optional<Move>& firstMove() const { return firstMove_; }
+  int movesCount() const { return movesCount_; }
+
+ private:
+  void MakeMove(const Move& m);
+  bool CheckWin() const;
+  int64_t CalcValue() const;
+  std::string CalcHash() const;
+  uint64_t CalcHashCode() const;
+  bool HasState(const State& other) const;
+  bool SameCanonical(const State& other) const;
+
+  std::vector<int32_t> tubes_;
+  std::shared_ptr<const std::vector<int32_t>> tubesSizes_;
+  mutable int64_t _value = 0;
+  mutable std::string _hash;
+  mutable int _didWin = 0;
+  mutable uint64_t hashCode_ = 0;
+  mutable bool hashCodeKnown_ = false;
+  int32_t childForceFrom_ = -1;
+  StatePtr parent_;
+  std::optional<Move> move_;
+  std::optional<Move> firstMove_;
+  int movesCount_ = 0;
+};
