@@ -1,0 +1,108 @@
+#include "engine/StateDump.h"
+
+#include <fstream>
+#include <map>
+
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/SceneManager.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+
+namespace engine {
+
+namespace {
+std::map<std::string, StateDump::Section>& Sections() {
+  static std::map<std::string, StateDump::Section> s;
+  return s;
+}
+
+nlohmann::json Vec(Vector3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+
+nlohmann::json ObjectJson(const GameObject* go) {
+  nlohmann::json j;
+  j["name"] = go->name;
+  if (go->tag != "Untagged") j["tag"] = go->tag;
+  j["active"] = go->activeSelf();
+  if (go->activeSelf() != go->activeInHierarchy()) j["activeInHierarchy"] = go->activeInHierarchy();
+  j["position"] = Vec(go->transform()->position());
+  if (go->transform()->localRotation() != 0) j["rotation"] = go->transform()->rotation();
+  Vector3 s = go->transform()->localScale();
+  if (!(s == Vector3::one())) j["scale"] = Vec(s);
+  nlohmann::json comps = nlohmann::json::array();
+  for (auto& c : go->components()) {
+    if (c.get() == go->transform() && c->TypeName() == "Transform") continue;
+    nlohmann::json cj;
+    cj["type"] = c->TypeName();
+    if (!c->enabled()) cj["enabled"] = false;
+    c->DumpSummary(cj);
+    comps.push_back(std::move(cj));
+  }
+  if (!comps.empty()) j["components"] = std::move(comps);
+  nlohmann::json kids = nlohmann::json::array();
+  for (Transform* t : go->transform()->children()) kids.push_back(ObjectJson(t->gameObject()));
+  if (!kids.empty()) j["children"] = std::move(kids);
+  return j;
+}
+}  // namespace
+
+void StateDump::Register(const std::string& name, Section section) { Sections()[name] = std::move(section); }
+void StateDump::Unregister(const std::string& name) { Sections().erase(name); }
+
+std::vector<std::string> StateDump::SectionNames() {
+  std::vector<std::string> out;
+  for (auto& [n, _] : Sections()) out.push_back(n);
+  return out;
+}
+
+nlohmann::json StateDump::SceneTree() {
+  nlohmann::json scenes = nlohmann::json::array();
+  auto add = [&](int handle, const std::string& name) {
+    nlohmann::json s;
+    s["name"] = name;
+    s["handle"] = handle;
+    nlohmann::json roots = nlohmann::json::array();
+    for (GameObject* go : Engine::Current().RootObjects(handle)) roots.push_back(ObjectJson(go));
+    s["objects"] = std::move(roots);
+    scenes.push_back(std::move(s));
+  };
+  add(kUntitledScene, "");
+  for (const Scene& sc : SceneManager::LoadedScenes()) add(sc.handle, sc.name);
+  add(kDontDestroyOnLoadScene, "DontDestroyOnLoad");
+  // Leave out the empty untitled and kept scenes, they only add noise.
+  nlohmann::json out = nlohmann::json::array();
+  for (auto& s : scenes)
+    if (s["handle"].get<int>() >= 0 || !s["objects"].empty()) out.push_back(std::move(s));
+  return out;
+}
+
+nlohmann::json StateDump::LogLines() {
+  nlohmann::json lines = nlohmann::json::array();
+  for (const LogLine& l : Debug::Captured())
+    lines.push_back({{"level", Debug::LevelName(l.level)}, {"text", l.text}, {"frame", l.frame}});
+  return lines;
+}
+
+nlohmann::json StateDump::Build() {
+  nlohmann::json j;
+  j["frame"] = Time::frameCount;
+  j["time"] = {{"time", Time::time}, {"unscaledTime", Time::unscaledTime}, {"timeScale", Time::timeScale}};
+  j["activeScene"] = SceneManager::GetActiveScene().name;
+  j["scenes"] = SceneTree();
+  for (auto& [name, section] : Sections()) j[name] = section();
+  j["log"] = LogLines();
+  return j;
+}
+
+bool StateDump::WriteFile(const std::string& path) {
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) {
+    Debug::LogError("cannot write the state dump to " + path);
+    return false;
+  }
+  out << Build().dump(2) << '\n';
+  return bool(out);
+}
+
+}  // namespace engine
