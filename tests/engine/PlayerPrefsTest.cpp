@@ -1,0 +1,417 @@
+#include "engine/PlayerPrefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "engine/Debug.h"
+
+namespace {
+
+using engine::Debug;
+using engine::LogLevel;
+using engine::PlayerPrefs;
+namespace fs = std::filesystem;
+
+int CountLines(LogLevel level) {
+  int n = 0;
+  for (const auto& line : Debug::Captured()) n += line.level == level;
+  return n;
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh profile folder per test (tests run in parallel processes), and the store back in memory after.
+class PrefsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/prefs-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    file_ = dir_ / "preferences.db";
+    Debug::SetEcho(false);
+    Debug::ClearCaptured();
+  }
+  void TearDown() override {
+    PlayerPrefs::OpenInMemory();
+    fs::remove_all(dir_);
+  }
+  void Restart() {
+    PlayerPrefs::Close();
+    PlayerPrefs::OpenInMemory();  // nothing survives but the file
+    ASSERT_TRUE(PlayerPrefs::Open(file_));
+  }
+  std::vector<fs::path> SetAsideFiles() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename().string().rfind("preferences.db.broken-", 0) == 0 &&
+          entry.path().filename().string().find("-wal") == std::string::npos &&
+          entry.path().filename().string().find("-shm") == std::string::npos)
+        found.push_back(entry.path());
+    return found;
+  }
+  // Runs SQL on the file through a second connection, as a tool or another copy of the game would.
+  void ExecOnFile(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
+  fs::path dir_;
+  fs::path file_;
+};
+
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(PrefsFile, EveryTypeRoundTripsInMemoryAndAcrossARestart) {
+  const std::vector<int> ints = {0, -1, 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  const std::vector<float> floats = {0.0f,
+                                     -0.0f,
+                                     1.5f,
+                                     -123.456f,
+                                     std::numeric_limits<float>::max(),
+                                     std::numeric_limits<float>::denorm_min(),
+                                     std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(),
+                                     std::numeric_limits<float>::quiet_NaN()};
+  const std::vector<std::string> texts = {"",
+                                          "plain",
+                                          "accents é ü ñ 日本語 العربية",
+                                          std::string("nul\0inside", 10),
+                                          "'); DROP TABLE prefs; --",
+                                          std::string(100000, 'x')};
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  auto writeAll = [&] {
+    for (size_t i = 0; i < ints.size(); ++i) PlayerPrefs::SetInt("int" + std::to_string(i), ints[i]);
+    for (size_t i = 0; i < floats.size(); ++i) PlayerPrefs::SetFloat("float" + std::to_string(i), floats[i]);
+    for (size_t i = 0; i < texts.size(); ++i) PlayerPrefs::SetString("text" + std::to_string(i), texts[i]);
+  };
+  auto checkAll = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (size_t i = 0; i < ints.size(); ++i)
+      EXPECT_EQ(PlayerPrefs::GetInt("int" + std::to_string(i), 77), ints[i]);
+    for (size_t i = 0; i < floats.size(); ++i) {
+      const float got = PlayerPrefs::GetFloat("float" + std::to_string(i), 77.0f);
+      EXPECT_TRUE(std::isnan(floats[i]) ? std::isnan(got) : SameBits(got, floats[i]))
+          << "float " << i << ": wrote " << floats[i] << ", read " << got;
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+      EXPECT_EQ(PlayerPrefs::GetString("text" + std::to_string(i), "default"), texts[i]) << "text " << i;
+  };
+  writeAll();
+  checkAll("before saving");
+  PlayerPrefs::Save();
+  Restart();
+  checkAll("after a restart");
+  // Keys that look like SQL are only ever data.
+  PlayerPrefs::SetInt("k'); DELETE FROM prefs; --", 5);
+  Restart();
+  EXPECT_EQ(PlayerPrefs::GetInt("k'); DELETE FROM prefs; --"), 5);
+  checkAll("after a key that looks like SQL");
+}
+
+TEST_F(PrefsFile, ReadingAsAnotherTypeGivesTheDefaultAndAWriteChangesTheType) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("k", 5);
+  EXPECT_EQ(PlayerPrefs::GetFloat("k", 2.5f), 2.5f);
+  EXPECT_EQ(PlayerPrefs::GetString("k", "d"), "d");
+  PlayerPrefs::SetString("k", "5");
+  EXPECT_EQ(PlayerPrefs::GetInt("k", -3), -3);
+  PlayerPrefs::SetFloat("n", 1.0f);
+  EXPECT_EQ(PlayerPrefs::GetInt("n", 9), 9);
+  Restart();
+  EXPECT_EQ(PlayerPrefs::GetString("k"), "5");
+  EXPECT_EQ(PlayerPrefs::GetInt("k", -3), -3);
+  EXPECT_EQ(PlayerPrefs::GetInt("n", 9), 9);
+  EXPECT_EQ(PlayerPrefs::GetFloat("n"), 1.0f);
+  EXPECT_EQ(PlayerPrefs::GetInt("never", 4), 4);
+  EXPECT_FALSE(PlayerPrefs::HasKey("never"));
+}
+
+TEST_F(PrefsFile, DeletesLastAcrossRestarts) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::SetInt("b", 2);
+  PlayerPrefs::SetInt("c", 3);
+  PlayerPrefs::Save();
+  PlayerPrefs::DeleteKey("a");  // committed before
+  PlayerPrefs::SetInt("d", 4);
+  PlayerPrefs::DeleteKey("d");  // never committed
+  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+  EXPECT_FALSE(PlayerPrefs::HasKey("d"));
+  Restart();
+  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+  EXPECT_FALSE(PlayerPrefs::HasKey("d"));
+  EXPECT_EQ(PlayerPrefs::Keys(), (std::vector<std::string>{"b", "c"}));
+
+  // DeleteAll followed by a write in the same frame keeps only the write.
+  PlayerPrefs::DeleteAll();
+  EXPECT_TRUE(PlayerPrefs::Keys().empty());
+  PlayerPrefs::SetString("after", "x");
+  Restart();
+  EXPECT_EQ(PlayerPrefs::Keys(), (std::vector<std::string>{"after"}));
+}
+
+TEST_F(PrefsFile, WritesWaitForSaveAndUnchangedValuesCostNothing) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  EXPECT_TRUE(PlayerPrefs::IsPersistent());
+  EXPECT_EQ(PlayerPrefs::File(), file_);
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::SetInt("a", 2);  // same key twice in a frame is one write
+  PlayerPrefs::SetInt("b", 1);
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 2);
+  PlayerPrefs::Save();
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+  PlayerPrefs::SetInt("a", 2);
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+  PlayerPrefs::SetFloat("a", 2.0f);  // same number, another type: a real change
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
+  PlayerPrefs::DeleteKey("nothing-there");
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
+}
+
+// The child writes a frame, saves, writes another frame it never saves and dies by SIGKILL.
+TEST_F(PrefsFile, ASavedFrameSurvivesSigkillAndTheUnsavedOneIsLost) {
+  PlayerPrefs::OpenInMemory();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!PlayerPrefs::Open(file_)) _exit(3);
+    for (int i = 0; i < 200; ++i) PlayerPrefs::SetInt("level" + std::to_string(i), i * 7);
+    PlayerPrefs::SetString("name", "saved");
+    PlayerPrefs::SetFloat("volume", 0.25f);
+    PlayerPrefs::Save();
+    PlayerPrefs::SetString("name", "unsaved");
+    PlayerPrefs::SetInt("extra", 1);
+    raise(SIGKILL);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child exit status " << status;
+
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(PlayerPrefs::GetInt("level" + std::to_string(i), -1), i * 7);
+  EXPECT_EQ(PlayerPrefs::GetString("name"), "saved");
+  EXPECT_EQ(PlayerPrefs::GetFloat("volume"), 0.25f);
+  EXPECT_FALSE(PlayerPrefs::HasKey("extra"));
+  EXPECT_EQ(CountLines(LogLevel::Error), 0);
+  EXPECT_TRUE(SetAsideFiles().empty());
+}
+
+// Killed at an arbitrary moment while committing frame after frame, the file holds one whole frame:
+// the last one reported saved, or the one being committed when the signal came.
+TEST_F(PrefsFile, AKillDuringCommitsLeavesOneWholeFrame) {
+  PlayerPrefs::OpenInMemory();
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(pipeFds[0]);
+    if (!PlayerPrefs::Open(file_)) _exit(3);
+    for (int frame = 1; frame < 1000000; ++frame) {
+      for (int i = 0; i < 50; ++i) PlayerPrefs::SetInt("k" + std::to_string(i), frame);
+      PlayerPrefs::SetString("text", std::string(size_t(frame % 500), 'a') + std::to_string(frame));
+      PlayerPrefs::Save();
+      if (write(pipeFds[1], &frame, sizeof frame) != sizeof frame) _exit(5);
+    }
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  int reported = 0, frame = 0;
+  while (reported < 40 && read(pipeFds[0], &frame, sizeof frame) == sizeof frame) reported = frame;
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  while (read(pipeFds[0], &frame, sizeof frame) == sizeof frame) reported = frame;
+  close(pipeFds[0]);
+  ASSERT_GE(reported, 40);
+
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  const int stored = PlayerPrefs::GetInt("k0", -1);
+  EXPECT_TRUE(stored == reported || stored == reported + 1)
+      << "stored " << stored << ", reported " << reported;
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(PlayerPrefs::GetInt("k" + std::to_string(i), -1), stored) << "k" << i;
+  EXPECT_EQ(PlayerPrefs::GetString("text"), std::string(size_t(stored % 500), 'a') + std::to_string(stored));
+  EXPECT_EQ(CountLines(LogLevel::Error), 0);
+}
+
+struct BrokenFileCase {
+  const char* name;
+  std::string (*make)(const fs::path& dir);  // returns the bytes to put in the preference file
+};
+
+std::string Garbage(const fs::path&) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += "this is not a database ";
+  return bytes;
+}
+
+// A real database with its second half cut off.
+std::string Truncated(const fs::path& dir) {
+  const fs::path scratch = dir / "scratch.db";
+  PlayerPrefs::Open(scratch);
+  for (int i = 0; i < 3000; ++i) PlayerPrefs::SetString("key" + std::to_string(i), std::string(100, 'v'));
+  PlayerPrefs::Close();
+  PlayerPrefs::OpenInMemory();
+  std::string bytes = ReadBytes(scratch);
+  bytes.resize(bytes.size() / 2);
+  return bytes;
+}
+
+// A healthy SQLite file that belongs to something else.
+std::string ForeignSchema(const fs::path& dir) {
+  const fs::path scratch = dir / "foreign.db";
+  sqlite3* db = nullptr;
+  sqlite3_open(scratch.c_str(), &db);
+  sqlite3_exec(db,
+               "CREATE TABLE prefs (id INTEGER PRIMARY KEY, blob BLOB); INSERT INTO prefs VALUES (1, x'00')",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return ReadBytes(scratch);
+}
+
+class BrokenFile : public PrefsFile, public ::testing::WithParamInterface<BrokenFileCase> {};
+
+TEST_P(BrokenFile, IsSetAsideWithOneLineAndAFreshStoreStarts) {
+  const std::string bytes = GetParam().make(dir_);
+  std::ofstream(file_, std::ios::binary) << bytes;
+  Debug::ClearCaptured();
+
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  EXPECT_TRUE(PlayerPrefs::IsPersistent());
+  EXPECT_TRUE(PlayerPrefs::Keys().empty());
+  ASSERT_EQ(Debug::Captured().size(), 1u);
+  EXPECT_NE(Debug::Captured()[0].text.find(file_.string()), std::string::npos) << Debug::Captured()[0].text;
+  EXPECT_NE(Debug::Captured()[0].text.find("kept as"), std::string::npos) << Debug::Captured()[0].text;
+
+  const auto aside = SetAsideFiles();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(ReadBytes(aside[0]) == bytes) << "the broken file must be kept byte for byte";
+
+  PlayerPrefs::SetInt("fresh", 1);
+  Restart();
+  EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
+  EXPECT_EQ(SetAsideFiles().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenFile,
+                         ::testing::Values(BrokenFileCase{"Garbage", Garbage},
+                                           BrokenFileCase{"Truncated", Truncated},
+                                           BrokenFileCase{"ForeignSchema", ForeignSchema}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsFile, AnEmptyFileIsANewStoreNotABrokenOne) {
+  std::ofstream(file_, std::ios::binary).flush();
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  EXPECT_TRUE(Debug::Captured().empty());
+  EXPECT_TRUE(SetAsideFiles().empty());
+}
+
+TEST_F(PrefsFile, RowsEditedToTheWrongTypeReadAsMissingAndTheRestSurvives) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("good", 3);
+  PlayerPrefs::SetInt("text-in-int", 1);
+  PlayerPrefs::SetInt("too-big", 1);
+  PlayerPrefs::SetFloat("huge-float", 1);
+  PlayerPrefs::Close();
+  ExecOnFile(
+      "UPDATE prefs SET value = 'abc' WHERE key = 'text-in-int';"
+      "UPDATE prefs SET value = 9999999999 WHERE key = 'too-big';"
+      "UPDATE prefs SET value = 1e300 WHERE key = 'huge-float';"
+      "INSERT INTO prefs VALUES ('unknown-type', 7, 1);");
+  PlayerPrefs::OpenInMemory();
+  Debug::ClearCaptured();
+
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  EXPECT_EQ(PlayerPrefs::GetInt("good"), 3);
+  for (const char* key : {"text-in-int", "too-big", "huge-float", "unknown-type"}) {
+    EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
+    EXPECT_EQ(PlayerPrefs::GetInt(key, -8), -8) << key;
+  }
+  EXPECT_EQ(CountLines(LogLevel::Warning), 1);
+  EXPECT_TRUE(SetAsideFiles().empty());
+  // Writing one of them again repairs it.
+  PlayerPrefs::SetInt("too-big", 12);
+  Restart();
+  EXPECT_EQ(PlayerPrefs::GetInt("too-big"), 12);
+}
+
+TEST_F(PrefsFile, AnUnwritableFolderKeepsPreferencesInMemoryWithOneLine) {
+  const fs::path blocker = dir_ / "not-a-folder";
+  std::ofstream(blocker) << "a file where the profile folder should be";
+  EXPECT_FALSE(PlayerPrefs::Open(blocker / "preferences.db"));
+  EXPECT_FALSE(PlayerPrefs::IsPersistent());
+  ASSERT_EQ(Debug::Captured().size(), 1u);
+  EXPECT_NE(Debug::Captured()[0].text.find("memory"), std::string::npos) << Debug::Captured()[0].text;
+
+  PlayerPrefs::SetInt("a", 4);
+  PlayerPrefs::Save();
+  EXPECT_EQ(PlayerPrefs::GetInt("a"), 4);
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+  EXPECT_EQ(Debug::Captured().size(), 1u);
+  EXPECT_EQ(ReadBytes(blocker), "a file where the profile folder should be");
+}
+
+TEST_F(PrefsFile, ASaveThatCannotGetTheFileSaysSoOnceAndRetriesLater) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::Save();
+
+  // Another connection holds the write lock, as another copy of the game on the same profile might.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  Debug::ClearCaptured();
+  PlayerPrefs::SetInt("a", 2);
+  PlayerPrefs::Save();
+  PlayerPrefs::SetInt("b", 3);
+  PlayerPrefs::Save();
+  EXPECT_EQ(CountLines(LogLevel::Error), 1);
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 2);
+  EXPECT_EQ(PlayerPrefs::GetInt("a"), 2);
+
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  PlayerPrefs::Save();
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+  EXPECT_TRUE(Debug::Contains("works again"));
+  Restart();
+  EXPECT_EQ(PlayerPrefs::GetInt("a"), 2);
+  EXPECT_EQ(PlayerPrefs::GetInt("b"), 3);
+}
+
+TEST_F(PrefsFile, InMemoryStoreStartsCleanAndNeverTouchesDisk) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("on-disk", 1);
+  PlayerPrefs::OpenInMemory();  // commits and closes the file first
+  EXPECT_FALSE(PlayerPrefs::HasKey("on-disk"));
+  EXPECT_FALSE(PlayerPrefs::IsPersistent());
+  PlayerPrefs::SetInt("memory-only", 1);
+  PlayerPrefs::Save();
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  EXPECT_EQ(PlayerPrefs::GetInt("on-disk"), 1);
+  EXPECT_FALSE(PlayerPrefs::HasKey("memory-only"));
+}
+
+}  // namespace
