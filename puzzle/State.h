@@ -65,8 +65,7 @@ class State final : public IState<State> {
   const StatePtr& Parent() const override { return parent_; }
 
   std::span<const int32_t> tubes() const { return tubes_; }
-  std::span<const int32_t> tubesSizes() const { return *tubesSizes_; }
-  const std::shared_ptr<const std::vector<int32_t>>& sharedTubesSizes() const { return tubesSizes_; }
+  std::span<const int32_t> tubesSizes() const { return *sizes_; }
   int32_t childForceFrom() const { return childForceFrom_; }
   const StatePtr& parent() const { return parent_; }
   const std::optional<Move>& move() const { return move_; }
@@ -83,7 +82,10 @@ class State final : public IState<State> {
   bool SameCanonical(const State& other) const;
 
   std::vector<int32_t> tubes_;
+  // The first state owns the capacities; its descendants keep it alive through their parent links
+  // and point at the same array.
   std::shared_ptr<const std::vector<int32_t>> tubesSizes_;
+  const std::vector<int32_t>* sizes_;
   mutable int64_t _value = 0;
   mutable std::string _hash;
   mutable int _didWin = 0;

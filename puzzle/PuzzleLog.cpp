@@ -1,0 +1,36 @@
+#include "puzzle/PuzzleLog.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  PuzzleLog::Sink sink;
+};
+
+LogState& Shared() {
+  static LogState state;
+  return state;
+}
+
+}  // namespace
+
+PuzzleLog::Sink PuzzleLog::SetSink(Sink sink) {
+  LogState& state = Shared();
+  std::lock_guard lock(state.mutex);
+  Sink previous = std::move(state.sink);
+  state.sink = std::move(sink);
+  return previous;
+}
+
+void PuzzleLog::Write(const std::string& line) {
+  LogState& state = Shared();
+  std::lock_guard lock(state.mutex);
+  if (state.sink) {
+    state.sink(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}

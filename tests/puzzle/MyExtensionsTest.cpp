@@ -1,0 +1,133 @@
+#include "puzzle/MyExtensions.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "puzzle/BlackList.h"
+#include "puzzle/CandidateList.h"
+#include "tests/puzzle/PuzzleTestSupport.h"
+
+namespace {
+
+using puzzletest::Child;
+using puzzletest::First;
+using puzzletest::Pack;
+
+// Two ways to the same position: Green onto Green in one pour, or by way of the tube of five in two.
+class SameSpot : public testing::Test {
+ protected:
+  StatePtr first = First({Pack({1}), Pack({1}), 0, Pack({3})}, {4, 4, 5, 4});
+  StatePtr quick = Child(first, 0, 1);              // 0, 11, 0, 3
+  StatePtr slow = Child(Child(first, 0, 2), 2, 1);  // 0, 11, 0, 3 as well
+  StatePtr other = Child(first, 1, 2);
+};
+
+TEST_F(SameSpot, AddStateKeepsTheShortestWay) {
+  ASSERT_TRUE(quick->Equals(*slow));
+  ASSERT_EQ(1, quick->MovesCount());
+  ASSERT_EQ(2, slow->MovesCount());
+
+  StateList list{quick, other};
+  MyExtensions::AddState(list, slow);  // more moves: unchanged
+  EXPECT_EQ((StateList{quick, other}), list);
+
+  list = {slow, other};
+  MyExtensions::AddState(list, quick);  // fewer moves: replaces it, at the end
+  EXPECT_EQ((StateList{other, quick}), list);
+
+  list = {other};
+  MyExtensions::AddState(list, StateList{slow, quick, other});
+  EXPECT_EQ((StateList{other, quick}), list);
+}
+
+TEST_F(SameSpot, DeepAddStopsBeforeTheFirstState) {
+  const StatePtr deeper = Child(slow, 3, 2);
+  StateList list;
+  MyExtensions::DeepAdd(list, deeper);
+  ASSERT_EQ(3u, list.size());
+  EXPECT_EQ(deeper, list[0]);
+  EXPECT_EQ(slow, list[1]);
+  EXPECT_EQ(slow->Parent(), list[2]);
+  EXPECT_EQ(first, list[2]->Parent());
+  MyExtensions::DeepAdd(list, first);
+  EXPECT_EQ(3u, list.size());
+}
+
+// Random walks over a small board, so that the same positions come back by ways of several lengths.
+StateList RandomWalkStates(unsigned seed, size_t count) {
+  std::mt19937 random(seed);
+  const StatePtr first =
+      First({Pack({1, 2, 1}), Pack({2, 1, 2}), 0, Pack({3, 3}), Pack({3})}, {4, 4, 4, 4, 5});
+  StateList out;
+  StatePtr s = first;
+  while (out.size() < count) {
+    std::vector<Move> moves;
+    for (int from = 0; from < 5; ++from) {
+      for (int to = 0; to < 5; ++to) {
+        if (s->CanMove(Move(from, to))) moves.emplace_back(from, to);
+      }
+    }
+    if (moves.empty() || s->MovesCount() > 12 || random() % 9 == 0) {
+      s = first;
+      continue;
+    }
+    s = std::make_shared<const State>(s, moves[random() % moves.size()]);
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(CandidateList, MatchesThePlainList) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    const StateList states = RandomWalkStates(seed, 400);
+    StateList plain;
+    CandidateList indexed;
+    for (const auto& s : states) {
+      MyExtensions::AddState(plain, s);
+      indexed.AddState(s);
+    }
+    ASSERT_EQ(plain.size(), indexed.Count());
+    ASSERT_EQ(plain, indexed.Take()) << "seed " << seed;
+    EXPECT_EQ(0u, indexed.Count());
+  }
+}
+
+TEST(BlackList, MembershipAndCountMatchAListOfHashTexts) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    const StateList states = RandomWalkStates(seed, 600);
+    std::vector<std::string> texts;
+    BlackList set;
+    for (size_t i = 0; i < states.size(); ++i) {
+      const State& s = *states[i];
+      const bool listed = std::find(texts.begin(), texts.end(), s.hash()) != texts.end();
+      ASSERT_EQ(listed, set.Contains(s));
+      if (i % 2 == 0) {
+        if (!listed) texts.push_back(s.hash());
+        ASSERT_EQ(!listed, set.Add(s));
+      }
+      ASSERT_EQ(texts.size(), set.Count());
+    }
+  }
+}
+
+TEST(BlackList, TellsApartPositionsThatShareTheirTubes) {
+  // The same four tubes with the two tubes of five exchanged: another position with other hash text.
+  const StatePtr a = First({1, 2, 3, 4}, {4, 4, 5, 5});
+  const StatePtr b = First({1, 2, 4, 3}, {4, 4, 5, 5});
+  const StatePtr c = First({2, 1, 3, 4}, {4, 4, 5, 5});
+  ASSERT_NE(a->hash(), b->hash());
+  ASSERT_EQ(a->hash(), c->hash());
+  BlackList set;
+  set.Add(*a);
+  EXPECT_FALSE(set.Contains(*b));
+  EXPECT_TRUE(set.Contains(*c));
+  EXPECT_TRUE(set.Add(*b));
+  EXPECT_FALSE(set.Add(*c));
+  EXPECT_EQ(2u, set.Count());
+  set.Clear();
+  EXPECT_FALSE(set.Contains(*a));
+  EXPECT_EQ(0u, set.Count());
+}
+
+}  // namespace
