@@ -1,0 +1,195 @@
+#include "engine/Script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/Clock.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/StateDump.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+namespace {
+std::map<std::string, ScriptCommands::Spec>& Registry() {
+  static std::map<std::string, ScriptCommands::Spec> r;
+  return r;
+}
+
+nlohmann::json& Executed() {
+  static nlohmann::json lines = nlohmann::json::array();
+  return lines;
+}
+
+std::vector<std::string> SplitWords(std::string_view line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    if (line[i] == '"') {  // a quoted word may hold blanks
+      size_t end = line.find('"', i + 1);
+      if (end == std::string_view::npos) end = line.size();
+      words.emplace_back(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    words.emplace_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+std::optional<std::string> PositiveNumber(const std::vector<std::string>& a) {
+  auto v = ScriptCommands::ToNumber(a[0]);
+  if (!v || *v < 0) return "expected a number of 0 or more, got '" + a[0] + "'";
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<int> ScriptCommands::ToInt(const std::string& s) {
+  int v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> ScriptCommands::ToNumber(const std::string& s) {
+  double v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+void ScriptCommands::Register(const std::string& name, Spec spec) { Registry()[name] = std::move(spec); }
+
+const ScriptCommands::Spec* ScriptCommands::Find(const std::string& name) {
+  auto it = Registry().find(name);
+  return it == Registry().end() ? nullptr : &it->second;
+}
+
+std::vector<std::pair<std::string, std::string>> ScriptCommands::Usages() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto& [n, s] : Registry()) out.emplace_back(n, s.usage);
+  return out;
+}
+
+void ScriptCommands::RegisterBuiltins() {
+  Register("frames", {"frames N: run N frames", 1, 1,
+                      [](auto& a) -> std::optional<std::string> {
+                        auto v = ToInt(a[0]);
+                        if (!v || *v < 0) return "expected a whole number of frames, got '" + a[0] + "'";
+                        return std::nullopt;
+                      },
+                      [](auto& a, ScriptContext& c) { c.advanceFrames(*ToInt(a[0])); }});
+  Register("seconds", {"seconds S: run frames for S seconds of frame time", 1, 1, PositiveNumber,
+                       [](auto& a, ScriptContext& c) {
+                         c.advanceFrames(int(std::llround(*ToNumber(a[0]) / c.frameSeconds)));
+                       }});
+  Register("frame-time", {"frame-time S: make each following frame last S seconds", 1, 1,
+                          [](auto& a) -> std::optional<std::string> {
+                            auto v = ToNumber(a[0]);
+                            if (!v || *v <= 0 || *v > 10) return "expected seconds between 0 and 10, got '" + a[0] + "'";
+                            return std::nullopt;
+                          },
+                          [](auto& a, ScriptContext& c) { c.frameSeconds = *ToNumber(a[0]); }});
+  Register("clock", {"clock TIME|system: set the wall clock (2026-12-22T10:00:00, ...Z for UTC, or epoch seconds)", 1,
+                     1,
+                     [](auto& a) -> std::optional<std::string> {
+                       if (a[0] == "system" || Clock::Parse(a[0])) return std::nullopt;
+                       return "expected a time like 2026-12-22T10:00:00 or 'system', got '" + a[0] + "'";
+                     },
+                     [](auto& a, ScriptContext&) {
+                       if (a[0] == "system")
+                         Clock::UseSystem();
+                       else
+                         Clock::Set(*Clock::Parse(a[0]));
+                     }});
+  Register("dump", {"dump FILE: write the state dump now", 1, 1, nullptr,
+                    [](auto& a, ScriptContext&) { StateDump::WriteFile(a[0]); }});
+  Register("pause", {"pause: send the application to the background", 0, 0, nullptr,
+                     [](auto&, ScriptContext&) { Engine::Current().SetPaused(true); }});
+  Register("resume", {"resume: bring the application back", 0, 0, nullptr,
+                      [](auto&, ScriptContext&) { Engine::Current().SetPaused(false); }});
+  Register("log", {"log TEXT...: write a line to the log", 1, -1, nullptr, [](auto& a, ScriptContext&) {
+                     std::string text;
+                     for (auto& w : a) text += (text.empty() ? "" : " ") + w;
+                     Debug::Log(text);
+                   }});
+  Register("quit", {"quit: end the run", 0, 0, nullptr, [](auto&, ScriptContext& c) { c.quit = true; }});
+  StateDump::Register("script", [] { return Executed(); });
+}
+
+std::optional<Script> Script::Parse(std::string_view text, const std::string& fileName, std::string* error) {
+  Script script;
+  script.fileName_ = fileName;
+  int number = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view raw = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++number;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (size_t hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
+    std::vector<std::string> words = SplitWords(raw);
+    if (words.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    auto fail = [&](const std::string& what) {
+      if (error) *error = fileName + ":" + std::to_string(number) + ": " + what;
+      return std::nullopt;
+    };
+    const ScriptCommands::Spec* spec = ScriptCommands::Find(words[0]);
+    if (!spec) return fail("unknown command '" + words[0] + "'");
+    std::vector<std::string> args(words.begin() + 1, words.end());
+    int n = int(args.size());
+    if (n < spec->minArgs || (spec->maxArgs >= 0 && n > spec->maxArgs))
+      return fail("wrong number of arguments; usage: " + spec->usage);
+    if (spec->check)
+      if (auto problem = spec->check(args)) return fail(*problem + "; usage: " + spec->usage);
+    script.lines_.push_back({words[0], std::move(args), number});
+    if (end == text.size()) break;
+  }
+  return script;
+}
+
+std::optional<Script> Script::Load(const std::string& path, std::string* error) {
+  std::stringstream buffer;
+  if (path == "-") {
+    buffer << std::cin.rdbuf();
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      if (error) *error = path + ": cannot read the script";
+      return std::nullopt;
+    }
+    buffer << in.rdbuf();
+  }
+  return Parse(buffer.str(), path == "-" ? "<stdin>" : path, error);
+}
+
+bool ScriptRunner::Run(const Script& script) {
+  context_.fileName = script.fileName();
+  for (const ScriptLine& line : script.lines()) {
+    context_.line = line.number;
+    nlohmann::json entry = {{"line", line.number}, {"command", line.command}, {"frame", Time::frameCount}};
+    if (!line.args.empty()) entry["args"] = line.args;
+    Executed().push_back(std::move(entry));
+    ScriptCommands::Find(line.command)->run(line.args, context_);
+    if (context_.quit || Engine::Current().quitRequested()) return false;
+  }
+  return true;
+}
+
+}  // namespace engine
