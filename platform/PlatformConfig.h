@@ -1,0 +1,42 @@
+#pragma once
+// The game's settings file: one JSON object given on the command line (`--config FILE`), read once at
+// start. The platform layers (ads, notifications, web services, the preference store's key material)
+// read their settings from it through typed getters that always have a default.
+//
+// Keys name nested members with dots: "ads.fill" is member "fill" of the object "ads". With no file
+// loaded every getter returns its default silently. With a file, a key that is missing or holds the
+// wrong type gives the default and one warning line naming the key (once per key); values are never
+// written to the log, so secrets in the file stay out of it.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class PlatformConfig {
+ public:
+  // Reads the file. A file that cannot be read, is not JSON or is not a JSON object gives one log line
+  // and leaves every setting at its default; returns false then.
+  static bool Load(const std::filesystem::path& file);
+  // The same for text already in memory; `origin` names it in log lines.
+  static bool LoadText(std::string_view text, std::string_view origin);
+  // Back to "no settings file": every getter gives its default without a word.
+  static void Clear();
+
+  static bool IsLoaded();
+  // The file the settings came from, empty when none is loaded.
+  static std::string Origin();
+  static bool HasKey(std::string_view key);
+  // Dotted names of every value in the file (never the values themselves), sorted.
+  static std::vector<std::string> Keys();
+
+  static std::string GetString(std::string_view key, std::string_view defaultValue);
+  static int GetInt(std::string_view key, int defaultValue);
+  static bool GetBool(std::string_view key, bool defaultValue);
+  static double GetDouble(std::string_view key, double defaultValue);
+  // A text that must never be shown: like GetString, and no log line ever carries it.
+  static std::string GetSecret(std::string_view key, std::string_view defaultValue);
+
+  // Writes the one warning line for a key whose value is present but unusable for a reason the caller
+  // knows (a wrong length, a number out of range). Once per key, like the getters' own warnings.
+  static void WarnMalformed(std::string_view key, std::string_view why);
+};
