@@ -9,7 +9,6 @@
 #include "engine/Debug.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/PlatformConfig.h"
-#include "progress/GameSettings.h"
 #include "progress/GemsManager.h"
 #include "progress/PlayerPrefsG.h"
 
@@ -21,9 +20,6 @@ class ProgressFixture : public ::testing::Test {
     engine::PlayerPrefs::OpenInMemory();
     PlatformConfig::Clear();
     PlayerPrefsG::ForgetKeyMaterial();
-    GameSettings::ResetRunState();
-    GameSettings::SetLevelCountProvider(nullptr);
-    GameSettings::SetBgSetsChangedHandler(nullptr);
     GemsManager::SetGemsChangedHandler(nullptr);
   }
   void TearDown() override {
@@ -33,7 +29,7 @@ class ProgressFixture : public ::testing::Test {
   }
 
   // A new start of the game on the same preferences.
-  static void Restart() { GameSettings::ResetRunState(); }
+  static void Restart() {}
 
   static std::vector<std::string> Warnings() {
     std::vector<std::string> lines;
