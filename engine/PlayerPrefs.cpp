@@ -57,6 +57,8 @@ struct Store {
   sqlite3* db = nullptr;
   Statement begin, commit, rollback, upsert, erase, eraseAll;
   bool saveFailing = false;  // so a failing disk gives one line, not one per frame
+
+  ~Store();
 };
 
 Store& S() {
@@ -132,7 +134,10 @@ OpenOutcome Fail(Candidate& c, int rc, OpenOutcome kind) {
 OpenOutcome TryOpen(const std::filesystem::path& file, Candidate& c) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(file, ec);
-  int rc = sqlite3_open_v2(file.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // An absolute path, so no file name is ever taken for an SQLite URI.
+  const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  int rc = sqlite3_open_v2((ec ? file : absolute).c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr);
   if (rc != SQLITE_OK) return Fail(c, rc, existed ? OpenOutcome::Broken : OpenOutcome::Unwritable);
   sqlite3_extended_result_codes(c.db, 1);
   sqlite3_busy_timeout(c.db, 250);  // another copy of the game on the same profile
@@ -273,8 +278,7 @@ int StepOnce(sqlite3_stmt* stmt) {
   return rc;
 }
 
-int WriteOne(const std::string& key) {
-  Store& s = S();
+int WriteOne(Store& s, const std::string& key) {
   const auto it = s.values.find(key);
   sqlite3_stmt* stmt = it == s.values.end() ? s.erase.get() : s.upsert.get();
   sqlite3_bind_text(stmt, 1, key.data(), int(key.size()), SQLITE_STATIC);
@@ -293,6 +297,30 @@ int WriteOne(const std::string& key) {
   const int rc = StepOnce(stmt);
   sqlite3_clear_bindings(stmt);
   return rc;
+}
+
+// Commits the pending writes in one transaction; SQLITE_DONE when they are all in the file, else
+// nothing of them is and `reason` says why.
+int Commit(Store& s, std::string& reason) {
+  int rc = StepOnce(s.begin.get());
+  if (rc == SQLITE_DONE && s.clearAll) rc = StepOnce(s.eraseAll.get());
+  for (auto it = s.dirty.begin(); rc == SQLITE_DONE && it != s.dirty.end(); ++it) rc = WriteOne(s, *it);
+  if (rc == SQLITE_DONE) rc = StepOnce(s.commit.get());
+  if (rc != SQLITE_DONE) {
+    reason = ErrorText(s.db, rc);
+    if (!sqlite3_get_autocommit(s.db)) StepOnce(s.rollback.get());
+  }
+  return rc;
+}
+
+// A run that ends without Close still keeps its last frame. Nothing is logged this late: the log
+// may already be gone.
+Store::~Store() {
+  if (!db) return;
+  std::string ignored;
+  if (!dirty.empty() || clearAll) Commit(*this, ignored);
+  for (Statement* st : {&begin, &commit, &rollback, &upsert, &erase, &eraseAll}) st->Reset();
+  sqlite3_close_v2(db);
 }
 
 template <class T>
@@ -363,14 +391,9 @@ void PlayerPrefs::Save() {
   }
   if (s.dirty.empty() && !s.clearAll) return;
 
-  int rc = StepOnce(s.begin.get());
-  if (rc == SQLITE_DONE && s.clearAll) rc = StepOnce(s.eraseAll.get());
-  for (auto it = s.dirty.begin(); rc == SQLITE_DONE && it != s.dirty.end(); ++it) rc = WriteOne(*it);
-  if (rc == SQLITE_DONE) rc = StepOnce(s.commit.get());
-
+  std::string reason;
+  const int rc = Commit(s, reason);
   if (rc != SQLITE_DONE) {
-    const std::string reason = ErrorText(s.db, rc);
-    if (!sqlite3_get_autocommit(s.db)) StepOnce(s.rollback.get());
     // The writes stay pending and are tried again at the end of the next frame.
     if (!s.saveFailing)
       Debug::LogError("preferences: cannot save to " + s.file.string() + " (" + reason +

@@ -216,44 +216,71 @@ TEST_F(PrefsFile, ASavedFrameSurvivesSigkillAndTheUnsavedOneIsLost) {
   EXPECT_TRUE(SetAsideFiles().empty());
 }
 
-// Killed at an arbitrary moment while committing frame after frame, the file holds one whole frame:
-// the last one reported saved, or the one being committed when the signal came.
-TEST_F(PrefsFile, AKillDuringCommitsLeavesOneWholeFrame) {
+// A program that ends without Close (a crash-free quit path that forgot it) still keeps its last frame.
+TEST_F(PrefsFile, AnOrdinaryExitCommitsTheLastFrame) {
   PlayerPrefs::OpenInMemory();
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    close(pipeFds[0]);
     if (!PlayerPrefs::Open(file_)) _exit(3);
-    for (int frame = 1; frame < 1000000; ++frame) {
-      for (int i = 0; i < 50; ++i) PlayerPrefs::SetInt("k" + std::to_string(i), frame);
-      PlayerPrefs::SetString("text", std::string(size_t(frame % 500), 'a') + std::to_string(frame));
-      PlayerPrefs::Save();
-      if (write(pipeFds[1], &frame, sizeof frame) != sizeof frame) _exit(5);
-    }
-    _exit(0);
+    PlayerPrefs::SetString("last", "frame");
+    std::exit(0);
   }
-  close(pipeFds[1]);
-  int reported = 0, frame = 0;
-  while (reported < 40 && read(pipeFds[0], &frame, sizeof frame) == sizeof frame) reported = frame;
-  kill(child, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  while (read(pipeFds[0], &frame, sizeof frame) == sizeof frame) reported = frame;
-  close(pipeFds[0]);
-  ASSERT_GE(reported, 40);
-
+  ASSERT_TRUE(WIFEXITED(status)) << status;
   ASSERT_TRUE(PlayerPrefs::Open(file_));
-  const int stored = PlayerPrefs::GetInt("k0", -1);
-  EXPECT_TRUE(stored == reported || stored == reported + 1)
-      << "stored " << stored << ", reported " << reported;
-  for (int i = 0; i < 50; ++i)
-    EXPECT_EQ(PlayerPrefs::GetInt("k" + std::to_string(i), -1), stored) << "k" << i;
-  EXPECT_EQ(PlayerPrefs::GetString("text"), std::string(size_t(stored % 500), 'a') + std::to_string(stored));
-  EXPECT_EQ(CountLines(LogLevel::Error), 0);
+  EXPECT_EQ(PlayerPrefs::GetString("last"), "frame");
+}
+
+// Killed at arbitrary moments while committing frame after frame, the file always holds one whole
+// frame: the last one reported saved, or the one being committed when the signal came. Each round
+// carries on from what the previous kill left.
+TEST_F(PrefsFile, KillsDuringCommitsLeaveOneWholeFrame) {
+  PlayerPrefs::OpenInMemory();
+  int resumeFrom = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(pipeFds[0]);
+      if (!PlayerPrefs::Open(file_)) _exit(3);
+      for (int frame = resumeFrom + 1; frame < resumeFrom + 1000000; ++frame) {
+        for (int i = 0; i < 50; ++i) PlayerPrefs::SetInt("k" + std::to_string(i), frame);
+        PlayerPrefs::SetString("text", std::string(size_t(frame % 500), 'a') + std::to_string(frame));
+        PlayerPrefs::Save();
+        if (write(pipeFds[1], &frame, sizeof frame) != sizeof frame) _exit(5);
+      }
+      _exit(0);
+    }
+    close(pipeFds[1]);
+    const int killAfter = resumeFrom + 5 + round * 3;
+    int reported = resumeFrom, frame = 0;
+    while (reported < killAfter && read(pipeFds[0], &frame, sizeof frame) == sizeof frame) reported = frame;
+    usleep(useconds_t(100 + round * 250));  // land at different points of the next frame
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    while (read(pipeFds[0], &frame, sizeof frame) == sizeof frame) reported = frame;
+    close(pipeFds[0]);
+    ASSERT_GE(reported, killAfter);
+
+    ASSERT_TRUE(PlayerPrefs::Open(file_));
+    const int stored = PlayerPrefs::GetInt("k0", -1);
+    EXPECT_TRUE(stored == reported || stored == reported + 1)
+        << "stored " << stored << ", reported " << reported;
+    for (int i = 0; i < 50; ++i)
+      EXPECT_EQ(PlayerPrefs::GetInt("k" + std::to_string(i), -1), stored) << "k" << i;
+    EXPECT_EQ(PlayerPrefs::GetString("text"),
+              std::string(size_t(stored % 500), 'a') + std::to_string(stored));
+    EXPECT_EQ(CountLines(LogLevel::Error), 0);
+    PlayerPrefs::OpenInMemory();
+    resumeFrom = stored;
+  }
 }
 
 struct BrokenFileCase {
