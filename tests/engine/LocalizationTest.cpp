@@ -127,6 +127,10 @@ struct BrokenCase {
   const char* json;
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BrokenTable : public Tables, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenTable, ReadsAsEmptyWithOneLine) {

@@ -288,6 +288,10 @@ struct BrokenFileCase {
   std::string (*make)(const fs::path& dir);  // returns the bytes to put in the preference file
 };
 
+void PrintTo(const BrokenFileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 std::string Garbage(const fs::path&) {
   std::string bytes;
   for (int i = 0; i < 300; ++i) bytes += "this is not a database ";

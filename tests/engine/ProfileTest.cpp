@@ -62,6 +62,10 @@ struct DefaultCase {
   const char* expected;  // relative to the test folder
 };
 
+void PrintTo(const DefaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DefaultFolder : public ProfileFolder, public ::testing::WithParamInterface<DefaultCase> {};
 
 TEST_P(DefaultFolder, FollowsTheXdgRules) {
