@@ -5,10 +5,39 @@
 #include <cstdint>
 #include <stdexcept>
 
+namespace {
+
+// Looking the algorithm up and making a context are most of the cost of hashing a short text, and
+// every stored read or write hashes three; so each thread keeps one of each.
+class Md5Context {
+ public:
+  Md5Context() : md_(EVP_MD_fetch(nullptr, "MD5", nullptr)), ctx_(EVP_MD_CTX_new()) {}
+  ~Md5Context() {
+    EVP_MD_CTX_free(ctx_);
+    EVP_MD_free(md_);
+  }
+  Md5Context(const Md5Context&) = delete;
+  Md5Context& operator=(const Md5Context&) = delete;
+
+  // False only when the library cannot give MD5 at all.
+  bool Digest(std::string_view text, unsigned char* out, unsigned int* size) {
+    if (md_ == nullptr || ctx_ == nullptr) return false;
+    return EVP_DigestInit_ex2(ctx_, md_, nullptr) == 1 &&
+           EVP_DigestUpdate(ctx_, text.data(), text.size()) == 1 && EVP_DigestFinal_ex(ctx_, out, size) == 1;
+  }
+
+ private:
+  EVP_MD* md_;
+  EVP_MD_CTX* ctx_;
+};
+
+}  // namespace
+
 std::string CryptoHelper::GetMd5SumHash(std::string_view strToEncrypt) {
+  thread_local Md5Context md5;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (EVP_Digest(strToEncrypt.data(), strToEncrypt.size(), digest, &size, EVP_md5(), nullptr) != 1) size = 0;
+  if (!md5.Digest(strToEncrypt, digest, &size)) size = 0;
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(32);

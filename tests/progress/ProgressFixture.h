@@ -9,6 +9,7 @@
 #include "engine/Debug.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/PlatformConfig.h"
+#include "progress/GameSettings.h"
 #include "progress/GemsManager.h"
 #include "progress/PlayerPrefsG.h"
 
@@ -20,6 +21,9 @@ class ProgressFixture : public ::testing::Test {
     engine::PlayerPrefs::OpenInMemory();
     PlatformConfig::Clear();
     PlayerPrefsG::ForgetKeyMaterial();
+    GameSettings::ResetRunState();
+    GameSettings::SetLevelCountProvider(nullptr);
+    GameSettings::SetBgSetsChangedHandler(nullptr);
     GemsManager::SetGemsChangedHandler(nullptr);
   }
   void TearDown() override {
@@ -29,7 +33,7 @@ class ProgressFixture : public ::testing::Test {
   }
 
   // A new start of the game on the same preferences.
-  static void Restart() {}
+  static void Restart() { GameSettings::ResetRunState(); }
 
   static std::vector<std::string> Warnings() {
     std::vector<std::string> lines;

@@ -1,0 +1,133 @@
+#pragma once
+// The game's persistent settings and progress: the five paths, the selected path, the current and
+// highest level of each, the stars per level, hints, the lives clock, sound switches, the language, and
+// the tunables that remote configuration may override. Every persistent value lives in the protected
+// store under the keys below; this class adds the caches, the per-path key naming and the rules that tie
+// the values together. Main thread only.
+//
+// Properties are pairs of overloads: `MaxLevel()` reads, `MaxLevel(value)` writes.
+#include <array>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+
+#include "progress/RemoteConfigValue.h"
+#include "puzzle/MovesLimitTables.h"
+
+class GameSettings {
+ public:
+  static inline const std::array<std::string, 5> pathTitles = {"Challenge", "Classic", "Casual", "Epic",
+                                                               "Basic"};
+
+  // Moves per level of each path, compiled in.
+  static constexpr const auto& movesLimitChallange = ::movesLimitChallange;
+  static constexpr const auto& movesLimitClassic = ::movesLimitClassic;
+  static constexpr const auto& movesLimitCasual = ::movesLimitCasual;
+  static constexpr const auto& movesLimitEpic = ::movesLimitEpic;
+  static constexpr const auto& movesLimitBasic = ::movesLimitBasic;
+
+  static constexpr int MaxUndoActionCount = 7;
+  static constexpr int MaxLivesCount = 5;
+  static constexpr int TotalMinsToGetLive = 10;
+  // Seconds taken off the local clock (counted from year 1) to form the 32-bit lives clock.
+  static constexpr double LivesDeltaTime = 63000000000.0;
+  static constexpr int minLevelToDisableHearts = 1;
+  static constexpr int maxLevelToDisableHearts = 10;
+
+  // In memory only.
+  static inline int LastLevelTotalAttemptsCache = 0;
+  static inline int deviceLanguage = 0;
+  static inline int hintTutLvl = 10;
+
+  // Remote-configuration tunables; the initial values are the defaults registered with the service.
+  static inline int MaxHintsCount = 3;
+  static inline int Odeeo_start_android = 3;
+  static inline int Odeeo_freq_android = 3;
+  static inline int rate_us_shown_1 = 5;
+  static inline int rate_us_shown_2 = 10;
+  static inline int rate_us_shown_3 = 15;
+  static inline bool hidden_level_active_android = true;
+  static inline int hidden_level_start_android = 7;
+  static inline int hidden_level_freq_android = 5;
+  static inline int light_background_android = 0;
+
+  // The selected path, 0-4; writing wraps any number into that range.
+  static int SelectedPathIndex();
+  static void SelectedPathIndex(int value);
+  // The level being played in the selected path, clamped to the path's levels; not stored.
+  static int CurrentLevel();
+  static void CurrentLevel(int value);
+  // The first level of the selected path not yet won; 0 while the path is locked.
+  static int MaxLevel();
+  static void MaxLevel(int value);
+  static const std::string& PathTitle();
+  // The highest level of path 0 that must be exceeded before the selected path opens.
+  static int PathUnlockAt();
+  static bool IsFirstPath();
+  static bool IsLastPath();
+  static int TimeLimit();  // minutes
+  static int MovesLimit();
+
+  static int CurrentHintsCount();
+  static void CurrentHintsCount(int value);
+  static int TimeToGetMaxLives();
+  static void TimeToGetMaxLives(int value);
+  static int LastLevelTotalAttempts();
+  static void LastLevelTotalAttempts(int value);
+  static bool Music();
+  static void Music(bool value);
+  static bool Sounds();
+  static void Sounds(bool value);
+  static bool IsPlayedHintsTut();
+  static void IsPlayedHintsTut(bool value);
+  static bool PlayerRatedGame();
+  static void PlayerRatedGame(bool value);
+  static bool DidAddExtraTube();
+  static void DidAddExtraTube(bool value);
+  static int DeviceLanguageIndex();
+  static void DeviceLanguageIndex(int value);
+  static int AndroidNotificationIdenifier();
+  static void AndroidNotificationIdenifier(int value);
+
+  // Stars of a level of the selected path: [no extra tube, in time, within the moves].
+  static std::array<bool, 3> GetLevelStars(int level);
+  // Merges with the stars held before (stars are never lost), stores, and returns the merged stars.
+  static std::array<bool, 3> SetLevelStars(int level, std::array<bool, 3> stars);
+
+  // Copies the known tunables out of a fetched configuration; other keys are ignored. A value that
+  // cannot be converted stops the copy at its key with one warning line.
+  static void FillRemoteConfigValues(const RemoteConfigValues& config);
+
+  // The level catalogue tells how many levels a path has; without it the level clamps have no upper end.
+  static void SetLevelCountProvider(std::function<int(int pathIndex)> provider);
+  // Called right after remote configuration sets "light_background_android", so the default background
+  // is chosen again at once.
+  static void SetBgSetsChangedHandler(std::function<void()> handler);
+
+  // The settings as the game reads them, for the state dump. Reading changes nothing: keys that the
+  // getters would create on first read are reported with the value they would be created with.
+  static nlohmann::json DumpState();
+
+  // Forgets everything kept in memory, as a new run of the game starts (the stored values stay).
+  static void ResetRunState();
+
+ private:
+  static std::string PathKey(const std::string& key, int pathIndex);
+  static std::string StarsKey(int pathIndex);
+  static int UnlockAt(int pathIndex);
+  static int LevelCount(int pathIndex);  // -1 when unknown
+  static int ClampLevel(int level, int pathIndex);
+  static std::span<const int> MovesTable(int pathIndex);
+  static int ExtraMoves(int pathIndex);
+  static bool GetBool(const std::string& key, bool defaultValue);
+  static void SetBool(const std::string& key, bool value);
+  static int PeekMaxLevel(int pathIndex);
+
+  static inline int selectedPathIndex = -1;
+  static inline std::array<int, 5> _currentLevel = {-1, -1, -1, -1, -1};
+  static inline int _maxLevel = -1;
+  static inline std::string starsString;
+  static inline std::function<int(int)> levelCountProvider;
+  static inline std::function<void()> bgSetsChangedHandler;
+};
