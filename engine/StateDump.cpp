@@ -101,7 +101,7 @@ bool StateDump::WriteFile(const std::string& path) {
     Debug::LogError("cannot write the state dump to " + path);
     return false;
   }
-  out << Build().dump(2) << '\n';
+  out << Build().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   return bool(out);
 }
 
