@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Clock.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
@@ -74,6 +75,7 @@ void Engine::Frame(double realSeconds) {
   double scaled = std::min(realSeconds, double(Time::maximumDeltaTime)) * std::max(0.0f, Time::timeScale);
   unscaledTime_ += realSeconds;
   realTime_ += realSeconds;
+  Clock::Advance(realSeconds);
   time_ += scaled;
   fixedAccumulator_ += scaled;
   Time::unscaledDeltaTime = float(realSeconds);
