@@ -254,8 +254,9 @@ class LiteralSolver {
   }
 
   static void Sort(List& list) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const LiteralPtr& a, const LiteralPtr& b) { return a->sortValue() > b->sortValue(); });
+    std::stable_sort(list.begin(), list.end(), [](const LiteralPtr& a, const LiteralPtr& b) {
+      return a->sortValue() > b->sortValue();
+    });
   }
 
   void ThinkHuman() {
@@ -379,7 +380,8 @@ bool Pour(Position& p, size_t from, size_t to) {
   if (from == to || source == 0 || HexHelper::GetLength(destination) >= p.sizes[to]) return false;
   const int32_t colour = HexHelper::GetLastDigit(source);
   if (destination != 0 && HexHelper::GetLastDigit(destination) != colour) return false;
-  while (source != 0 && HexHelper::GetLastDigit(source) == colour && HexHelper::GetLength(destination) < p.sizes[to]) {
+  while (source != 0 && HexHelper::GetLastDigit(source) == colour &&
+         HexHelper::GetLength(destination) < p.sizes[to]) {
     source = HexHelper::PopDigit(source);
     destination = HexHelper::PushDigit(destination, colour);
   }
@@ -412,13 +414,16 @@ std::string Text(const Position& p) {
   std::string s;
   char buffer[32];
   for (size_t i = 0; i < p.tubes.size(); ++i) {
-    std::snprintf(buffer, sizeof buffer, "%s%x/%d", i ? " " : "", static_cast<unsigned>(p.tubes[i]), p.sizes[i]);
+    std::snprintf(buffer, sizeof buffer, "%s%x/%d", i ? " " : "", static_cast<unsigned>(p.tubes[i]),
+                  p.sizes[i]);
     s += buffer;
   }
   return s;
 }
 
-std::string Text(const std::optional<Move>& m) { return m ? m->ToString() : "no move"; }
+std::string Text(const std::optional<Move>& m) {
+  return m ? m->ToString() : "no move";
+}
 
 // ---------------------------------------------------------------------------------------------
 // Measurement.
@@ -432,16 +437,19 @@ struct Figures {
 double Percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  const size_t index = std::min(v.size() - 1, static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())) - 1));
+  const size_t index =
+      std::min(v.size() - 1, static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())) - 1));
   return v[index];
 }
 
 void Report(const char* name, const Figures& f) {
-  std::printf("  %-9s median %9.1f us   p99 %10.1f us   worst %11.1f us   visited %12llu   answered %5.1f%%\n",
-              name, Percentile(f.micros, 0.5), Percentile(f.micros, 0.99),
-              f.micros.empty() ? 0.0 : *std::max_element(f.micros.begin(), f.micros.end()),
-              static_cast<unsigned long long>(f.visited),
-              f.micros.empty() ? 0.0 : 100.0 * static_cast<double>(f.answered) / static_cast<double>(f.micros.size()));
+  std::printf(
+      "  %-9s median %9.1f us   p99 %10.1f us   worst %11.1f us   visited %12llu   answered %5.1f%%\n", name,
+      Percentile(f.micros, 0.5), Percentile(f.micros, 0.99),
+      f.micros.empty() ? 0.0 : *std::max_element(f.micros.begin(), f.micros.end()),
+      static_cast<unsigned long long>(f.visited),
+      f.micros.empty() ? 0.0
+                       : 100.0 * static_cast<double>(f.answered) / static_cast<double>(f.micros.size()));
 }
 
 int g_key = 100000;
@@ -538,7 +546,8 @@ int main(int argc, char** argv) {
   const std::vector<Position> played = RandomPlay(starts, random, count);
   Compare("random play", played, baseline);
 
-  g_sample.assign(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(played.size(), 500)));
+  g_sample.assign(played.begin(),
+                  played.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(played.size(), 500)));
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
   benchmark::RunSpecifiedBenchmarks();

@@ -33,7 +33,7 @@ class HexHelper {
     const uint32_t u = static_cast<uint32_t>(tube);
     const int32_t digits = (std::bit_width(u) + 3) / 4;
     // An exact power of 16 stops the probe one digit early.
-    const bool powerOf16 = std::has_single_bit(u) && (std::countr_zero(u) % 4 == 0);
+    const bool powerOf16 = (u & (u - 1)) == 0 && (std::countr_zero(u) % 4 == 0);
     return powerOf16 ? digits - 1 : digits;
   }
 
@@ -43,15 +43,15 @@ class HexHelper {
     return (tube >> (4 * (GetLength(tube) - index - 1))) & 15;
   }
 
-  // The number of balls in the top run of one colour.
+  // The number of balls in the top run of one colour: the first digit above the top that differs
+  // from it, found with one XOR against the top colour repeated, and never more than the length.
   static constexpr int32_t GetSameColorLength(int32_t tube) {
     if (tube == 0) return 0;
     const int32_t length = GetLength(tube);
-    const int32_t top = tube & 15;
-    for (int32_t k = 1; k < length; ++k) {
-      if (((tube >> (4 * k)) & 15) != top) return k;
-    }
-    return length;
+    const uint32_t top = static_cast<uint32_t>(tube) & 15u;
+    const uint32_t differences = static_cast<uint32_t>(tube) ^ (top * 0x11111111u);
+    const int32_t run = std::countr_zero(differences) / 4;
+    return run < length ? run : length;
   }
 
   // True when every ball has the same colour; true for an empty tube.

@@ -1,6 +1,7 @@
 #include "puzzle/Solver.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 #include "puzzle/BlackList.h"
@@ -48,11 +49,49 @@ bool Packable(const std::vector<int32_t>& tubes, const std::vector<int32_t>& siz
 
 }  // namespace
 
-// The state of one look-ahead: the merged candidates and, once met, the won position that ends it.
+// The state of one look-ahead: the merged candidates and, once met, the won position that ends it;
+// and what makes the loop check cheap: the hash codes of the look-ahead's root and its ancestors.
 struct Solver::Search {
   CandidateList candidates;
   StatePtr won;
   bool aborted = false;
+  uint64_t visited = 0;
+
+  const State* root = nullptr;
+  std::vector<uint64_t> rootCodes;  // open addressing; 0 marks a free slot
+
+  static uint64_t Slot(uint64_t code) { return code == 0 ? 1 : code; }
+
+  void SetRoot(const State& r) {
+    root = &r;
+    size_t chain = 0;
+    for (const State* s = &r; s != nullptr; s = s->Parent().get()) ++chain;
+    size_t size = 16;
+    while (size < chain * 2) size *= 2;
+    rootCodes.assign(size, 0);
+    for (const State* s = &r; s != nullptr; s = s->Parent().get()) {
+      const uint64_t code = Slot(s->hashCode());
+      size_t i = code & (size - 1);
+      while (rootCodes[i] != 0 && rootCodes[i] != code) i = (i + 1) & (size - 1);
+      rootCodes[i] = code;
+    }
+  }
+
+  // The same answer as child.IsLooping(): the few states between the child and the root are
+  // compared directly, the root's long line of ancestors only when the code table has the child.
+  bool Looping(const State& child) const {
+    const State* s = child.Parent().get();
+    for (; s != nullptr && s != root; s = s->Parent().get()) {
+      if (s->Equals(child)) return true;
+    }
+    if (s == nullptr) return false;
+    const uint64_t code = Slot(child.hashCode());
+    const size_t mask = rootCodes.size() - 1;
+    for (size_t i = code & mask; rootCodes[i] != 0; i = (i + 1) & mask) {
+      if (rootCodes[i] == code) return root->HasState(child);
+    }
+    return false;
+  }
 };
 
 Solver::Solver(std::vector<int32_t> tubes, std::vector<int32_t> tubesSizes, int _levelNumber, Mode mode)
@@ -108,6 +147,17 @@ void Solver::Run() {
   isDone_.store(true, std::memory_order_release);
 }
 
+namespace {
+
+// What move generation needs of each tube, worked out once per position instead of once per pair.
+struct TubeFacts {
+  int32_t length;
+  int32_t top;
+  int32_t run;
+};
+
+}  // namespace
+
 bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Search& search) {
   if (IsAborted()) {
     search.aborted = true;
@@ -116,36 +166,106 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
   BlackList& blackList = Shared().blackList;
   if (depth >= maxDepth || blackList.Contains(*pState)) return true;
   const State& p = *pState;
-  const auto n = static_cast<int32_t>(p.tubes().size());
+  const auto tubes = p.tubes();
+  const auto sizes = p.tubesSizes();
+  const auto n = static_cast<int32_t>(tubes.size());
+
+  constexpr int32_t kFactsOnStack = 64;
+  std::array<TubeFacts, kFactsOnStack> local;
+  std::vector<TubeFacts> wide;
+  TubeFacts* facts = local.data();
+  if (n > kFactsOnStack) {
+    wide.resize(static_cast<size_t>(n));
+    facts = wide.data();
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t t = tubes[static_cast<size_t>(i)];
+    facts[i] = {HexHelper::GetLength(t), HexHelper::GetLastDigit(t), HexHelper::GetSameColorLength(t)};
+  }
+  // CanMove on the facts; the rule against pouring straight back out is applied by skipping sources.
+  const auto legal = [&](int32_t from, int32_t to) {
+    const TubeFacts& source = facts[from];
+    const TubeFacts& destination = facts[to];
+    const int32_t capacity = sizes[static_cast<size_t>(to)];
+    if (destination.length >= capacity) return false;
+    if (destination.length > 0 && source.top != destination.top) return false;
+    if (source.run < source.length) return true;
+    if (destination.length > 0) return true;
+    return sizes[static_cast<size_t>(from)] != capacity;
+  };
+
   const int32_t force = p.childForceFrom();
-  const int32_t lastTo = p.move() ? p.move()->toIndex : -1;
+  const std::optional<Move>& previous = p.move();
+  const int32_t lastTo = previous ? previous->toIndex : -1;
+  const int32_t lastFrom = previous ? previous->fromIndex : -1;
+  // Below the top level only pours touching a tube of the previous pour are followed; the others
+  // only count, and only their existence matters, so they are looked for only if nothing else counted.
+  const bool onlyRelated = depth >= 1 && previous.has_value();
+  const bool leaves = depth + 1 >= maxDepth;
+  const auto usableSource = [&](int32_t from) {
+    return !((force >= 0 && force != from) || from == lastTo || facts[from].length == 0);
+  };
+
   int count = 0;
-  for (int32_t from = 0; from < n; ++from) {
-    if ((force >= 0 && force != from) || from == lastTo || p.tubes()[from] == 0) continue;
-    for (int32_t to = 0; to < n; ++to) {
-      if (to == from) continue;
-      const Move move(from, to);
-      if (!p.CanMove(move)) continue;
-      // Below the top level only pours touching a tube of the previous pour are followed.
-      if (depth >= 1 && p.move() && !p.move()->IsRelative(move)) {
-        ++count;
-        continue;
+  enum class Next { Continue, Done, Failed };
+  const auto tryChild = [&](int32_t from, int32_t to) {
+    const Move move(from, to);
+    if (leaves) {
+      // A leaf is not searched further; it is only kept if it beats the base, so it is built on
+      // the stack and copied to the heap only then.
+      State child(pState, move);
+      ++search.visited;
+      if (child.didWin()) {
+        search.won = std::make_shared<const State>(std::move(child));
+        return Next::Done;
       }
-      auto child = std::make_shared<const State>(pState, move);
-      statesVisited_.fetch_add(1, std::memory_order_relaxed);
-      if (child->didWin()) {
-        search.won = std::move(child);
-        return true;
-      }
-      if (blackList.Contains(*child) || child->IsLooping()) continue;
-      if (!Collect(child, valueBase, depth + 1, search)) {
-        if (search.aborted) return false;
-        continue;
-      }
-      if (search.won) return true;
-      // The child's own deeper candidates were merged while it was searched; now the child itself.
-      if (child->value() > valueBase) search.candidates.AddState(child);
+      if (blackList.Contains(child) || search.Looping(child)) return Next::Continue;
+      if (child.value() > valueBase)
+        search.candidates.AddState(std::make_shared<const State>(std::move(child)));
       ++count;
+      return Next::Continue;
+    }
+    auto child = std::make_shared<const State>(pState, move);
+    ++search.visited;
+    if (child->didWin()) {
+      search.won = std::move(child);
+      return Next::Done;
+    }
+    if (blackList.Contains(*child) || search.Looping(*child)) return Next::Continue;
+    if (!Collect(child, valueBase, depth + 1, search)) return search.aborted ? Next::Failed : Next::Continue;
+    if (search.won) return Next::Done;
+    // The child's own deeper candidates were merged while it was searched; now the child itself.
+    if (child->value() > valueBase) search.candidates.AddState(child);
+    ++count;
+    return Next::Continue;
+  };
+
+  for (int32_t from = 0; from < n; ++from) {
+    if (!usableSource(from)) continue;
+    if (!onlyRelated || from == lastFrom) {
+      for (int32_t to = 0; to < n; ++to) {
+        if (to == from || !legal(from, to)) continue;
+        const Next next = tryChild(from, to);
+        if (next != Next::Continue) return next == Next::Done;
+      }
+      continue;
+    }
+    const int32_t related[2] = {std::min(lastFrom, lastTo), std::max(lastFrom, lastTo)};
+    for (const int32_t to : related) {
+      if (to < 0 || to >= n || to == from || !legal(from, to)) continue;
+      const Next next = tryChild(from, to);
+      if (next != Next::Continue) return next == Next::Done;
+    }
+  }
+  if (onlyRelated && count == 0) {
+    for (int32_t from = 0; from < n && count == 0; ++from) {
+      if (!usableSource(from) || from == lastFrom) continue;
+      for (int32_t to = 0; to < n; ++to) {
+        if (to != from && to != lastFrom && to != lastTo && legal(from, to)) {
+          count = 1;
+          break;
+        }
+      }
     }
   }
   return count > 0 || depth == 0;
@@ -154,7 +274,10 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
 std::optional<StateList> Solver::GetAllValiedChildrens(const StatePtr& pState, int64_t valueBase, int depth) {
   std::lock_guard lock(Shared().mutex);
   Search search;
-  if (!Collect(pState, valueBase, depth, search)) return std::nullopt;
+  search.SetRoot(*pState);
+  const bool found = Collect(pState, valueBase, depth, search);
+  statesVisited_.fetch_add(search.visited, std::memory_order_relaxed);
+  if (!found) return std::nullopt;
   if (search.won) return StateList{search.won};
   return search.candidates.Take();
 }
@@ -167,7 +290,9 @@ void Solver::ThinkHuman() {
   const auto candidatesOf = [&](const StatePtr& s, StateList& out) {
     search.won.reset();
     search.candidates.Clear();
+    search.SetRoot(*s);
     Collect(s, s->value(), 0, search);
+    statesVisited_.store(search.visited, std::memory_order_relaxed);
     if (search.aborted) return false;
     out = search.won ? StateList{search.won} : search.candidates.Take();
     SortCandidates(out);

@@ -1,7 +1,6 @@
 #include "puzzle/State.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -18,10 +17,10 @@ uint64_t Mix(uint64_t x) {
 }
 
 // Canonical sequences are short (one entry per tube); this keeps them off the heap for any real board.
-constexpr size_t kInlineTubes = 32;
+constexpr size_t kCanonicalOnStack = 32;
 
 template <class Out>
-void WriteCanonical(const std::vector<int32_t>& tubes, const std::vector<int32_t>& sizes, Out& out) {
+void WriteCanonical(std::span<const int32_t> tubes, const std::vector<int32_t>& sizes, Out& out) {
   const size_t n = tubes.size();
   const int32_t standard = n > 0 ? sizes[0] : 0;
   size_t firstCount = 0;
@@ -35,78 +34,114 @@ void WriteCanonical(const std::vector<int32_t>& tubes, const std::vector<int32_t
   }
 }
 
+// `count` balls of one colour as a packed block.
+int32_t Run(int32_t colour, int32_t count) {
+  uint32_t block = 0;
+  for (int32_t k = 0; k < count; ++k) block = (block << 4) | static_cast<uint32_t>(colour);
+  return static_cast<int32_t>(block);
+}
+
 }  // namespace
 
 State::State(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32_t>> sizes)
-    : tubes_(std::move(balls)), tubesSizes_(std::move(sizes)) {
+    : count_(static_cast<uint32_t>(balls.size())), tubesSizes_(std::move(sizes)) {
   if (!tubesSizes_) tubesSizes_ = std::make_shared<const std::vector<int32_t>>();
   // A capacity array shorter than the tubes would be read out of range everywhere below.
-  if (tubesSizes_->size() < tubes_.size()) {
+  if (tubesSizes_->size() < balls.size()) {
     auto padded = std::make_shared<std::vector<int32_t>>(*tubesSizes_);
-    padded->resize(tubes_.size(), 0);
+    padded->resize(balls.size(), 0);
     tubesSizes_ = std::move(padded);
   }
   sizes_ = tubesSizes_.get();
+  if (count_ > kInlineTubes) {
+    heap_ = std::move(balls);
+  } else {
+    std::copy(balls.begin(), balls.end(), inline_.begin());
+  }
+  hashCode_ = Mix(count_);
+  for (size_t i = 0; i < count_; ++i) Account(i, data()[i], 1);
 }
 
 State::State(std::vector<int32_t> balls, std::vector<int32_t> sizes)
     : State(std::move(balls), std::make_shared<const std::vector<int32_t>>(std::move(sizes))) {}
 
 State::State(StatePtr _parent, const Move& m)
-    : tubes_(_parent->tubes_),
+    : count_(_parent->count_),
+      inline_(_parent->inline_),
+      heap_(_parent->heap_),
       sizes_(_parent->sizes_),
+      hashCode_(_parent->hashCode_),
+      runCounts_(_parent->runCounts_),
+      unfinished_(_parent->unfinished_),
       parent_(std::move(_parent)),
       firstMove_(parent_->firstMove_),
       movesCount_(parent_->movesCount_ + 1) {
   MakeMove(m);
 }
 
-bool State::CanMove(const Move& m) const {
-  if (move_ && move_->toIndex == m.fromIndex) return false;
-  const auto n = static_cast<int32_t>(tubes_.size());
-  if (m.fromIndex < 0 || m.fromIndex >= n || m.toIndex < 0 || m.toIndex >= n || m.fromIndex == m.toIndex) {
-    return false;
-  }
-  const int32_t source = tubes_[m.fromIndex];
-  const int32_t destination = tubes_[m.toIndex];
+void State::Account(size_t index, int32_t tube, int sign) {
+  const auto& sizes = *sizes_;
+  const int32_t run = HexHelper::GetSameColorLength(tube);
+  hashCode_ += sign > 0 ? Mix(static_cast<uint32_t>(tube)) : 0 - Mix(static_cast<uint32_t>(tube));
+  if (sizes[index] == sizes[0])
+    runCounts_[static_cast<size_t>(run) & 15] =
+        static_cast<uint16_t>(runCounts_[static_cast<size_t>(run) & 15] + sign);
+  if (run != 0 && run != sizes[0]) unfinished_ += sign;
+}
+
+bool State::CanPour(int32_t from, int32_t to) const {
+  const auto n = static_cast<int32_t>(count_);
+  if (from < 0 || from >= n || to < 0 || to >= n || from == to) return false;
+  const int32_t source = data()[from];
+  const int32_t destination = data()[to];
   const int32_t i = HexHelper::GetLength(source);
   const int32_t j = HexHelper::GetLength(destination);
-  const int32_t c = (*sizes_)[m.toIndex];
+  const int32_t c = (*sizes_)[static_cast<size_t>(to)];
   if (i == 0 || j >= c) return false;
   if (j > 0 && HexHelper::GetLastDigit(source) != HexHelper::GetLastDigit(destination)) return false;
   if (HexHelper::GetSameColorLength(source) < i) return true;
   if (j > 0) return true;
-  return (*sizes_)[m.fromIndex] != c;
+  return (*sizes_)[static_cast<size_t>(from)] != c;
+}
+
+bool State::CanMove(const Move& m) const {
+  if (move_ && move_->toIndex == m.fromIndex) return false;
+  return CanPour(m.fromIndex, m.toIndex);
 }
 
 void State::MakeMove(const Move& m) {
   _value = 0;
   _hash.clear();
-  // No move is recorded yet, so CanMove judges only the tubes: one ball per round while it fits.
-  while (CanMove(m)) {
-    int32_t& source = tubes_[m.fromIndex];
-    int32_t& destination = tubes_[m.toIndex];
-    const int32_t digit = HexHelper::GetLastDigit(source);
-    source = HexHelper::PopDigit(source);
-    destination = HexHelper::PushDigit(destination, digit);
-  }
-  if (m.fromIndex >= 0 && m.fromIndex < static_cast<int32_t>(tubes_.size()) && m.toIndex >= 0 &&
-      m.toIndex < static_cast<int32_t>(tubes_.size()) &&
-      HexHelper::GetLastDigit(tubes_[m.fromIndex]) == HexHelper::GetLastDigit(tubes_[m.toIndex]) &&
-      tubes_[m.fromIndex] != 0) {
-    childForceFrom_ = m.fromIndex;
+  // Poured one ball at a time, the top run keeps going while the destination has room; so the
+  // balls that move are the run or the free places, whichever is fewer.
+  if (CanPour(m.fromIndex, m.toIndex)) {
+    const auto from = static_cast<size_t>(m.fromIndex);
+    const auto to = static_cast<size_t>(m.toIndex);
+    int32_t* tubes = data();
+    const int32_t source = tubes[from];
+    const int32_t destination = tubes[to];
+    const int32_t run = HexHelper::GetSameColorLength(source);
+    const int32_t room = (*sizes_)[to] - HexHelper::GetLength(destination);
+    const int32_t moved = std::min(run, room);
+    const int32_t colour = HexHelper::GetLastDigit(source);
+    Account(from, source, -1);
+    Account(to, destination, -1);
+    // Widened so that even a tube of eight balls shifts without overflowing.
+    tubes[from] = static_cast<int32_t>(static_cast<int64_t>(source) >> (4 * moved));
+    tubes[to] =
+        static_cast<int32_t>((static_cast<uint64_t>(static_cast<uint32_t>(destination)) << (4 * moved)) |
+                             static_cast<uint32_t>(Run(colour, moved)));
+    Account(from, tubes[from], 1);
+    Account(to, tubes[to], 1);
+    // The run was cut short by the destination's capacity: the rest must follow next.
+    if (moved < run) childForceFrom_ = m.fromIndex;
   }
   move_ = m;
   if (!firstMove_) firstMove_ = m;
 }
 
 bool State::CheckWin() const {
-  const int32_t full = sizes_->empty() ? 0 : (*sizes_)[0];
-  for (int32_t tube : tubes_) {
-    const int32_t run = HexHelper::GetSameColorLength(tube);
-    if (run != 0 && run != full) return false;
-  }
-  return true;
+  return unfinished_ == 0;
 }
 
 bool State::didWin() const {
@@ -117,19 +152,17 @@ bool State::didWin() const {
 int64_t State::CalcValue() const {
   if (didWin()) return -1;
   if (childForceFrom_ >= 0) return 1;
-  const int32_t standard = (*sizes_)[0];
-  // Run lengths are digits; the equal-capacity group is emitted longest first, so count them.
-  std::array<int, 16> counts{};
-  for (size_t i = 0; i < tubes_.size(); ++i) {
-    if ((*sizes_)[i] == standard) ++counts[HexHelper::GetSameColorLength(tubes_[i]) & 15];
-  }
+  const auto& sizes = *sizes_;
   uint64_t value = 0;  // unsigned so that more than 19 tubes wrap instead of overflowing
+  // Tubes of tube 0's capacity, longest run first, then the others in tube order.
   for (int digit = 15; digit >= 0; --digit) {
-    for (int k = 0; k < counts[digit]; ++k) value = value * 10 + static_cast<uint64_t>(digit);
+    for (int k = 0; k < runCounts_[static_cast<size_t>(digit)]; ++k)
+      value = value * 10 + static_cast<uint64_t>(digit);
   }
-  for (size_t i = 0; i < tubes_.size(); ++i) {
-    if ((*sizes_)[i] != standard)
-      value = value * 10 + static_cast<uint64_t>(HexHelper::GetSameColorLength(tubes_[i]));
+  const int32_t* tubes = data();
+  for (size_t i = 0; i < count_; ++i) {
+    if (sizes[i] != sizes[0])
+      value = value * 10 + static_cast<uint64_t>(HexHelper::GetSameColorLength(tubes[i]));
   }
   return static_cast<int64_t>(value);
 }
@@ -141,15 +174,15 @@ int64_t State::value() const {
 
 int64_t State::sortValue() const {
   if (!didWin()) return value();
-  const double power = std::pow(10.0, static_cast<double>(tubes_.size()) + 5.0);
+  const double power = std::pow(10.0, static_cast<double>(count_) + 5.0);
   // 2^63 is exactly representable; anything at or above it saturates.
   if (power >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
   return static_cast<int64_t>(power);
 }
 
 void State::CanonicalTubes(std::vector<int32_t>& out) const {
-  out.resize(tubes_.size());
-  WriteCanonical(tubes_, *sizes_, out);
+  out.resize(count_);
+  WriteCanonical(tubes(), *sizes_, out);
 }
 
 std::string State::CalcHash() const {
@@ -177,30 +210,14 @@ const std::string& State::hash() const {
   return _hash;
 }
 
-uint64_t State::CalcHashCode() const {
-  // Depends only on the multiset of tubes, so equal canonical sequences always give equal codes
-  // without sorting; SameCanonical settles the rare codes that match for different positions.
-  uint64_t code = Mix(tubes_.size());
-  for (int32_t tube : tubes_) code += Mix(static_cast<uint32_t>(tube));
-  return code;
-}
-
-uint64_t State::hashCode() const {
-  if (!hashCodeKnown_) {
-    hashCode_ = CalcHashCode();
-    hashCodeKnown_ = true;
-  }
-  return hashCode_;
-}
-
 bool State::SameCanonical(const State& other) const {
-  const size_t n = tubes_.size();
-  if (n != other.tubes_.size()) return false;
-  if (n <= kInlineTubes) {
-    std::array<int32_t, kInlineTubes> mine;
-    std::array<int32_t, kInlineTubes> theirs;
-    WriteCanonical(tubes_, *sizes_, mine);
-    WriteCanonical(other.tubes_, *other.sizes_, theirs);
+  const size_t n = count_;
+  if (n != other.count_) return false;
+  if (n <= kCanonicalOnStack) {
+    std::array<int32_t, kCanonicalOnStack> mine;
+    std::array<int32_t, kCanonicalOnStack> theirs;
+    WriteCanonical(tubes(), *sizes_, mine);
+    WriteCanonical(other.tubes(), *other.sizes_, theirs);
     return std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(n), theirs.begin());
   }
   std::vector<int32_t> mine;
@@ -211,7 +228,8 @@ bool State::SameCanonical(const State& other) const {
 }
 
 bool State::Equals(const State& other) const {
-  return hashCode() == other.hashCode() && SameCanonical(other);
+  // The code is a sum over the tubes, so equal positions always share it.
+  return hashCode_ == other.hashCode_ && SameCanonical(other);
 }
 
 bool State::HasState(const State& other) const {
@@ -233,14 +251,14 @@ int State::CompareTo(const State& state) const {
 
 std::optional<Move> State::GetMappedMove(const State& s) const {
   if (!parent_ || !move_) return std::nullopt;
-  const auto& from = parent_->tubes_;
+  const auto from = parent_->tubes();
   if (move_->fromIndex < 0 || move_->toIndex < 0 || static_cast<size_t>(move_->fromIndex) >= from.size() ||
       static_cast<size_t>(move_->toIndex) >= from.size()) {
     return std::nullopt;
   }
-  const int32_t sourceValue = from[move_->fromIndex];
-  const int32_t destinationValue = from[move_->toIndex];
-  const auto& tubes = s.tubes_;
+  const int32_t sourceValue = from[static_cast<size_t>(move_->fromIndex)];
+  const int32_t destinationValue = from[static_cast<size_t>(move_->toIndex)];
+  const auto tubes = s.tubes();
   const auto first = [&](int32_t v) {
     const auto it = std::find(tubes.begin(), tubes.end(), v);
     return it == tubes.end() ? -1 : static_cast<int32_t>(it - tubes.begin());
@@ -258,17 +276,19 @@ std::optional<Move> State::GetMappedMove(const State& s) const {
 std::string State::ToString() const {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text = "[";
-  for (size_t i = 0; i < tubes_.size(); ++i) {
+  const auto all = tubes();
+  for (size_t i = 0; i < all.size(); ++i) {
     if (i > 0) text += ", ";
-    auto u = static_cast<uint32_t>(tubes_[i]);
+    auto u = static_cast<uint32_t>(all[i]);
     std::string digits;
     do {
       digits.insert(digits.begin(), kDigits[u & 15]);
       u >>= 4;
     } while (u != 0);
     const int32_t width = (*sizes_)[i];
-    if (static_cast<int32_t>(digits.size()) < width)
+    if (static_cast<int32_t>(digits.size()) < width) {
       digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
+    }
     text += digits;
   }
   text += "] sortvalue = ";

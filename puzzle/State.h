@@ -7,6 +7,7 @@
 //   if (first->CanMove(Move(0, 2))) auto child = std::make_shared<const State>(first, Move(0, 2));
 // A state never changes after its constructor; value, hash and win flag are computed on first use and
 // cached. States are used by one thread at a time (the solver's worker).
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,13 +45,15 @@ class State final : public IState<State> {
   // Canonical text of the position, the same for any order of equal-capacity tubes: "X0X2X11".
   const std::string& hash() const;
   // 64-bit digest of the canonical position; equal hashes give equal digests. Used for hash tables.
-  uint64_t hashCode() const;
+  uint64_t hashCode() const { return hashCode_; }
   // The canonical tube sequence that hash() spells out: equal-capacity tubes sorted ascending, then
   // the others from the last index down.
   void CanonicalTubes(std::vector<int32_t>& out) const;
 
   // True when the parent or an earlier ancestor is the same position; false for a first state.
   bool IsLooping() const;
+  // True when this state or one of its ancestors is the same position as `other`.
+  bool HasState(const State& other) const;
   // -1, 0 or 1 comparing sortValue ascending.
   int CompareTo(const State& state) const;
   // Same position (same hash).
@@ -64,7 +67,7 @@ class State final : public IState<State> {
   int MovesCount() const override { return movesCount_; }
   const StatePtr& Parent() const override { return parent_; }
 
-  std::span<const int32_t> tubes() const { return tubes_; }
+  std::span<const int32_t> tubes() const { return {data(), count_}; }
   std::span<const int32_t> tubesSizes() const { return *sizes_; }
   int32_t childForceFrom() const { return childForceFrom_; }
   const StatePtr& parent() const { return parent_; }
@@ -73,24 +76,38 @@ class State final : public IState<State> {
   int movesCount() const { return movesCount_; }
 
  private:
+  // Boards up to this many tubes keep them inside the state, so a child costs no extra allocation.
+  static constexpr size_t kInlineTubes = 16;
+
+  const int32_t* data() const { return count_ <= kInlineTubes ? inline_.data() : heap_.data(); }
+  int32_t* data() { return count_ <= kInlineTubes ? inline_.data() : heap_.data(); }
   void MakeMove(const Move& m);
+  bool CanPour(int32_t from, int32_t to) const;
   bool CheckWin() const;
   int64_t CalcValue() const;
   std::string CalcHash() const;
-  uint64_t CalcHashCode() const;
-  bool HasState(const State& other) const;
+  // Adds (sign 1) or removes (sign -1) one tube's share of the running totals below.
+  void Account(size_t index, int32_t tube, int sign);
   bool SameCanonical(const State& other) const;
 
-  std::vector<int32_t> tubes_;
+  uint32_t count_ = 0;
+  std::array<int32_t, kInlineTubes> inline_{};
+  std::vector<int32_t> heap_;
   // The first state owns the capacities; its descendants keep it alive through their parent links
   // and point at the same array.
   std::shared_ptr<const std::vector<int32_t>> tubesSizes_;
-  const std::vector<int32_t>* sizes_;
+  const std::vector<int32_t>* sizes_ = nullptr;
+  // Running totals kept up to date by each pour, so that a child's win flag, value and hash code
+  // cost a few operations instead of a pass over every tube: the sum of the tubes' mixed values,
+  // how many tubes of tube 0's capacity have each run length, and how many tubes are neither empty
+  // nor a full run.
+  uint64_t hashCode_ = 0;
+  std::array<uint16_t, 16> runCounts_{};
+  int32_t unfinished_ = 0;
+
   mutable int64_t _value = 0;
   mutable std::string _hash;
   mutable int _didWin = 0;
-  mutable uint64_t hashCode_ = 0;
-  mutable bool hashCodeKnown_ = false;
   int32_t childForceFrom_ = -1;
   StatePtr parent_;
   std::optional<Move> move_;

@@ -22,6 +22,16 @@ int32_t ProbeLength(int32_t tube) {
   return n;
 }
 
+// The top run as the original tool counts it: digit by digit up from the top.
+int32_t LoopRun(int32_t tube) {
+  if (tube == 0) return 0;
+  const int32_t length = ProbeLength(tube);
+  for (int32_t k = 1; k < length; ++k) {
+    if (((tube >> (4 * k)) & 15) != (tube & 15)) return k;
+  }
+  return length;
+}
+
 struct TubeCase {
   const char* name;
   std::vector<int32_t> balls;  // bottom first
@@ -93,6 +103,22 @@ TEST(HexHelper, LengthMatchesTheProbeLoopForEveryValue) {
   }
   for (int32_t shift = 0; shift < 31; shift += 4) {
     ASSERT_EQ(ProbeLength(1 << shift), HexHelper::GetLength(1 << shift)) << shift;
+  }
+}
+
+TEST(HexHelper, RunMatchesTheDigitLoop) {
+  for (int32_t t = 0; t < (1 << 20); ++t) ASSERT_EQ(LoopRun(t), HexHelper::GetSameColorLength(t)) << t;
+  std::mt19937 random(13);
+  for (int n = 0; n < 200000; ++n) {
+    // Long runs are rare among random values, so half of these are built from one colour.
+    int32_t t = static_cast<int32_t>(random() & 0x7fffffff);
+    if (n % 2 == 0) {
+      const int32_t colour = static_cast<int32_t>(1 + random() % 15);
+      const int32_t run = static_cast<int32_t>(random() % 8);
+      t = (t >> (4 * run)) & 0x7ffffff;
+      for (int32_t k = 0; k < run && t < (1 << 27); ++k) t = HexHelper::PushDigit(t, colour);
+    }
+    ASSERT_EQ(LoopRun(t), HexHelper::GetSameColorLength(t)) << t;
   }
 }
 
