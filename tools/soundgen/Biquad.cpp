@@ -42,6 +42,23 @@ Biquad Biquad::HighShelf(double frequency, double q, double gainDb) {
                 (A + 1) - (A - 1) * c - s);
 }
 
+// The weighting is defined by its 48 kHz coefficients; these are their analogue prototypes, warped
+// again for our rate by the bilinear transform.
+Biquad Biquad::KWeightingShelf() {
+  constexpr double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
+  const double k = std::tan(std::numbers::pi * f0 / kSampleRate);
+  const double vh = std::pow(10.0, gainDb / 20.0);
+  const double vb = std::pow(vh, 0.4996667741545416);
+  return Biquad(vh + vb * k / q + k * k, 2.0 * (k * k - vh), vh - vb * k / q + k * k, 1.0 + k / q + k * k,
+                2.0 * (k * k - 1.0), 1.0 - k / q + k * k);
+}
+
+Biquad Biquad::KWeightingHighPass() {
+  constexpr double f0 = 38.13547087602444, q = 0.5003270373238773;
+  const double k = std::tan(std::numbers::pi * f0 / kSampleRate);
+  return Biquad(1.0, -2.0, 1.0, 1.0 + k / q + k * k, 2.0 * (k * k - 1.0), 1.0 - k / q + k * k);
+}
+
 double Biquad::Process(double x) {
   const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
   x2_ = x1_;

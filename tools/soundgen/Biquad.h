@@ -9,6 +9,9 @@ class Biquad {
   static Biquad HighPass(double frequency, double q);
   static Biquad LowPass(double frequency, double q);
   static Biquad HighShelf(double frequency, double q, double gainDb);
+  // The two stages of the loudness meter's K-weighting, for this sample rate.
+  static Biquad KWeightingShelf();
+  static Biquad KWeightingHighPass();
 
   double Process(double x);
   void Reset();

@@ -57,6 +57,7 @@ bool Chord::Parse(const std::string& symbol, Chord& out) {
   if (const auto slash = symbol.find('/'); slash != std::string::npos) {
     main = symbol.substr(0, slash);
     bass = symbol.substr(slash + 1);
+    if (bass.empty()) return false;
   }
   std::size_t used = 0;
   const int root = PitchClassOf(main, used);

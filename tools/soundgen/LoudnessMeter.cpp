@@ -24,8 +24,8 @@ double LoudnessMeter::IntegratedLufs(const AudioBuffer& buffer) {
   // K-weighting: a high shelf for the head's effect and a high pass for the ear's low-end fall.
   std::vector<double> weighted(n, 0.0);
   for (int c = 0; c < 2; ++c) {
-    Biquad shelf = Biquad::HighShelf(1681.974450955533, 0.7071752369554196, 3.999843853973347);
-    Biquad highPass = Biquad::HighPass(38.13547087602444, 0.5003270373238773);
+    Biquad shelf = Biquad::KWeightingShelf();
+    Biquad highPass = Biquad::KWeightingHighPass();
     for (std::size_t i = 0; i < n; ++i) {
       const double y = highPass.Process(shelf.Process(buffer.Channel(c)[i]));
       weighted[i] += y * y;  // channels summed with unit weight

@@ -46,6 +46,12 @@ bool Finish(const Arranger& a, SoundDesign& d, std::vector<Part> parts, std::str
     error = d.name + ": " + a.Error();
     return false;
   }
+  // The harmony must fill the loop exactly, or the wrap would land mid-chord.
+  if (a.ProgressionBeats() != d.bars * a.BeatsPerBar()) {
+    error = d.name + ": the chords last " + std::to_string(a.ProgressionBeats()) + " beats, not " +
+            std::to_string(d.bars * a.BeatsPerBar());
+    return false;
+  }
   d.song.parts = std::move(parts);
   return true;
 }

@@ -238,11 +238,11 @@ Patches::Ref Patches::Drop() {
 Patches::Ref Patches::Swish() {
   SubtractiveInstrument::Patch p;
   p.noise = 1.0;
-  p.filterMode = Filter::Mode::BandPass;
-  p.cutoff = 1500.0;
+  p.filterMode = Filter::Mode::LowPass;
+  p.cutoff = 1400.0;
   p.keyTracking = 0.0;
   p.velocityToCutoff = 0.0;
-  p.resonance = 0.9;
+  p.resonance = 1.1;
   p.filterEnvelopeOctaves = 1.2;
   p.filterEnvelope = Envelope(0.01, 0.16, 0.0, 0.05);
   p.amplitude = Envelope(0.025, 0.15, 0.0, 0.04);
