@@ -248,10 +248,11 @@ int GenerateCommand::Run() const {
       pool.resize(static_cast<std::size_t>(breaks));
       bands.push_back({100 + key, 0, {}, std::move(pool)});
     }
-    auto main =
-        drawer.Draw(tier.board, profile->movesMax, static_cast<std::size_t>(own[i]), 3000 + i, 1u << 17);
-    if (static_cast<int>(main.size()) < own[i]) return fail("tier " + std::to_string(key));
+    const std::size_t wanted = static_cast<std::size_t>(own[i]) * (tier.harder ? 2 : 1);
+    auto main = drawer.Draw(tier.board, profile->movesMax, wanted, 3000 + i, 1u << 17);
+    if (main.size() < wanted) return fail("tier " + std::to_string(key));
     byScore(main);
+    if (tier.harder) main.erase(main.begin(), main.begin() + own[i]);
     Band band{key, i == 0 ? own[i] : 2 * own[i], {}, std::move(main)};
     if (i > 0) band.breaks = {100 + key};
     bands.push_back(std::move(band));

@@ -111,6 +111,7 @@ std::optional<PathProfile> PathProfile::Read(const nlohmann::json& j, const std:
       return std::nullopt;
     }
     tier.levels = t.value("levels", 0);
+    tier.harder = t.value("harder", false);
     p.tiers.push_back(tier);
   }
   if (p.levels <= 0 || p.tiers.empty() || p.intro.size() < p.firstEntries.size()) {

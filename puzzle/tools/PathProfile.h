@@ -20,7 +20,8 @@ struct BoardSpec {
 
 struct TierSpec {
   BoardSpec board;
-  int levels = 0;  // levels this tier should fill, breaks included (rounded by the sorter's rules)
+  int levels = 0;       // levels this tier should fill, breaks included (rounded by the sorter's rules)
+  bool harder = false;  // draw twice the boards and keep the harder half
 };
 
 class PathProfile {
