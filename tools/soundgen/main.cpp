@@ -25,8 +25,10 @@ using namespace soundgen;
 
 int Usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "ballsort-soundgen: %s\n", why);
-  std::fprintf(stderr, "usage: ballsort-soundgen --out DIR [--only NAME]... [--check] | --list\n");
-  return 2;
+  std::fprintf(why != nullptr ? stderr : stdout,
+               "usage: ballsort-soundgen --out DIR [--only NAME]... [--check] | --list | --balance [--only "
+               "NAME]...\n");
+  return why != nullptr ? 2 : 0;
 }
 
 void PrintRow(const std::string& file, std::size_t frames, const LoudnessMeter::Report& r,
