@@ -37,3 +37,5 @@ clang-format-14 -i puzzle/MovesLimitTables.h
 # The validator reads the tables compiled in, so build again before checking.
 cmake --build "$build" --target ballsort-levels
 "$tool" validate --levels assets/levels
+# The difficulty curves, for review with the level files.
+"$tool" stats --levels assets/levels --out docs/levels
