@@ -125,7 +125,7 @@ int StatsCommand::Run() const {
     }
     std::cout << path.title << " (" << lines.size() << " levels, " << svgPath.string()
               << "): mean score by tenth";
-    const std::size_t tenth = std::max<std::size_t>(1, lines.size() / 10);
+    const std::size_t tenth = std::max<std::size_t>(1, (lines.size() + 9) / 10);
     for (std::size_t from = 0; from < lines.size(); from += tenth) {
       const std::size_t to = std::min(lines.size(), from + tenth);
       double sum = 0;
