@@ -123,7 +123,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
                    ps.z != 0 ? worldScale.z / ps.z : 0};
   }
   if (gameObject() && Engine::Exists()) Engine::Current().ActiveStateChanged(gameObject());
-  OnParentChanged();
+  OnParentChanged(worldPositionStays);
 }
 
 Transform* Transform::GetChild(int index) const {

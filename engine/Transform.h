@@ -56,8 +56,9 @@ class Transform : public Component {
   std::unique_ptr<Component> CloneComponent() const override { return std::make_unique<Transform>(*this); }
 
  protected:
-  // Hook for transforms that lay themselves out (the UI's rect transform).
-  virtual void OnParentChanged() {}
+  // Hook for transforms that lay themselves out (the UI's rect transform); told whether the world
+  // placement was kept, or the local one.
+  virtual void OnParentChanged(bool worldPositionStays) {}
 
  private:
   friend class Engine;
