@@ -229,7 +229,9 @@ CatalogueValidator::PathReport CatalogueValidator::ValidateText(std::string_view
         else
           r.problem = "no solution within the move limit " + std::to_string(r.limit);
       } else {
-        r.problem = "the exact solver could not settle it within its budget (" + found.message + ")";
+        r.problem = found.message.empty() ? "the exact solver could not settle it within its budget of " +
+                                                std::to_string(limits.maxStates) + " positions"
+                                          : found.message;
       }
     }
   };

@@ -51,14 +51,14 @@ bool ReadsBackTheSame(const GenerateCommand::Board& board, const std::string& li
   return true;
 }
 
-// One group of boards drawn from one spec, evaluated in parallel but accepted in candidate order, so
+// One group of boards drawn from one kind, evaluated in parallel but accepted in candidate order, so
 // the result does not depend on the number of threads.
 class Drawer {
  public:
   Drawer(std::uint64_t seed, int threads, std::set<std::string>& used)
       : seed_(seed), threads_(threads), used_(used) {}
 
-  std::vector<Candidate> Draw(const BoardSpec& spec, int maxPours, std::size_t count, std::uint64_t group,
+  std::vector<Candidate> Draw(const BoardKind& kind, int maxPours, std::size_t count, std::uint64_t group,
                               std::size_t maxCandidates) {
     std::vector<Candidate> accepted;
     std::size_t next = 0;
@@ -70,14 +70,14 @@ class Drawer {
         for (std::size_t i; (i = cursor.fetch_add(1)) < batch;) {
           const std::uint64_t s = SeededRandom::Mix(SeededRandom::Mix(seed_, group), next + i);
           Candidate c;
-          c.board = GenerateCommand::RandomBoard(spec, s);
+          c.board = GenerateCommand::RandomBoard(kind, s);
           if (c.board.empty()) continue;
           c.line = GenerateCommand::LevelLine(c.board);
           if (!ReadsBackTheSame(c.board, c.line)) continue;
           c.key = CanonicalKey(c.board);
           c.measure = DifficultyScore::Of(c.board, s ^ 0x5bd1e995ULL);
-          c.usable = c.measure.shortest && c.measure.pours >= spec.poursMin &&
-                     c.measure.pours <= std::min(spec.poursMax, maxPours);
+          c.usable = c.measure.shortest && c.measure.pours >= kind.poursMin &&
+                     c.measure.pours <= std::min(kind.poursMax, maxPours);
           evaluated[i] = std::move(c);
         }
       };
@@ -119,11 +119,11 @@ CLI::App* GenerateCommand::Register(CLI::App& app) {
   return cmd;
 }
 
-GenerateCommand::Board GenerateCommand::RandomBoard(const BoardSpec& spec, std::uint64_t seed) {
+GenerateCommand::Board GenerateCommand::RandomBoard(const BoardKind& kind, std::uint64_t seed) {
   SeededRandom random(seed);
-  const int colors = random.Between(spec.colorsMin, spec.colorsMax);
-  const int empties = random.Between(spec.emptiesMin, spec.emptiesMax);
-  const int cap = spec.capacity;
+  const int colors = random.Between(kind.colorsMin, kind.colorsMax);
+  const int empties = random.Between(kind.emptiesMin, kind.emptiesMax);
+  const int cap = kind.capacity;
   std::vector<int> palette{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   random.Shuffle(palette);
   std::vector<int> balls;
@@ -131,7 +131,7 @@ GenerateCommand::Board GenerateCommand::RandomBoard(const BoardSpec& spec, std::
     for (int k = 0; k < cap; ++k) balls.push_back(palette[static_cast<std::size_t>(c)]);
   random.Shuffle(balls);
   Board board(static_cast<std::size_t>(colors + empties), ExactSolver::Tube{cap, {}});
-  if (spec.uneven) {
+  if (kind.uneven) {
     for (int b : balls) {
       std::vector<std::size_t> open;
       for (std::size_t t = 0; t < board.size(); ++t)
@@ -216,7 +216,7 @@ int GenerateCommand::Run() const {
   std::vector<Band> bands;
   auto fail = [&](const std::string& what) {
     std::cerr << "generate: could not find enough boards for " << what << " in " << profilePath_.string()
-              << "; widen its spec\n";
+              << "; widen its board kinds\n";
     return 1;
   };
 

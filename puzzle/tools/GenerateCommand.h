@@ -25,8 +25,8 @@ class GenerateCommand {
   CLI::App* Register(CLI::App& app);
   int Run() const;
 
-  // A random board of the spec; empty when the deal does not make a usable board.
-  static Board RandomBoard(const BoardSpec& spec, std::uint64_t seed);
+  // A random board of the kind; empty when the deal does not make a usable board.
+  static Board RandomBoard(const BoardKind& kind, std::uint64_t seed);
   // The level line of a board: "[[1,2,3,4],[4,3,2,1],[]]".
   static std::string LevelLine(const Board& board);
 

@@ -24,31 +24,31 @@ bool ReadRange(const json& j, const char* key, int& lo, int& hi, std::string& er
   return false;
 }
 
-bool ReadBoard(const json& j, BoardSpec& spec, std::string& error) {
+bool ReadBoard(const json& j, BoardKind& kind, std::string& error) {
   if (!j.is_object()) {
-    error = "a board spec must be an object";
+    error = "a board kind must be an object";
     return false;
   }
-  if (!ReadRange(j, "colors", spec.colorsMin, spec.colorsMax, error) ||
-      !ReadRange(j, "empties", spec.emptiesMin, spec.emptiesMax, error) ||
-      !ReadRange(j, "pours", spec.poursMin, spec.poursMax, error))
+  if (!ReadRange(j, "colors", kind.colorsMin, kind.colorsMax, error) ||
+      !ReadRange(j, "empties", kind.emptiesMin, kind.emptiesMax, error) ||
+      !ReadRange(j, "pours", kind.poursMin, kind.poursMax, error))
     return false;
-  spec.capacity = j.value("capacity", 4);
+  kind.capacity = j.value("capacity", 4);
   const std::string layout = j.value("layout", "full");
   if (layout != "full" && layout != "uneven") {
     error = "\"layout\" must be \"full\" or \"uneven\"";
     return false;
   }
-  spec.uneven = layout == "uneven";
-  if (spec.colorsMin < 1 || spec.colorsMax > 11) {
+  kind.uneven = layout == "uneven";
+  if (kind.colorsMin < 1 || kind.colorsMax > 11) {
     error = "colours run from 1 to 11";
     return false;
   }
-  if (spec.capacity < 2 || spec.capacity > 5) {
+  if (kind.capacity < 2 || kind.capacity > 5) {
     error = "the game gives tubes a capacity of 4 or 5 (2 to 5 through empty tubes)";
     return false;
   }
-  if (spec.emptiesMin < 0 || spec.colorsMax + spec.emptiesMax + 1 > 21) {
+  if (kind.emptiesMin < 0 || kind.colorsMax + kind.emptiesMax + 1 > 21) {
     error = "a board with its extra tube must fit three rows of seven tubes";
     return false;
   }
@@ -97,15 +97,15 @@ std::optional<PathProfile> PathProfile::Read(const nlohmann::json& j, const std:
     return std::nullopt;
   }
   for (const auto& b : j.value("intro", json::array())) {
-    BoardSpec spec;
-    if (!ReadBoard(b, spec, why)) {
+    BoardKind kind;
+    if (!ReadBoard(b, kind, why)) {
       error = file.string() + ": intro: " + why;
       return std::nullopt;
     }
-    p.intro.push_back(spec);
+    p.intro.push_back(kind);
   }
   for (const auto& t : j.value("tiers", json::array())) {
-    TierSpec tier;
+    TierKind tier;
     if (!ReadBoard(t, tier.board, why)) {
       error = file.string() + ": tiers: " + why;
       return std::nullopt;

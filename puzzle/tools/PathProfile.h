@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct BoardSpec {
+struct BoardKind {
   int colorsMin = 2, colorsMax = 2;    // colours on the board
   int capacity = 4;                    // balls per tube, and of each colour
   int emptiesMin = 2, emptiesMax = 2;  // tubes beyond one per colour
@@ -18,8 +18,8 @@ struct BoardSpec {
   int poursMin = 1, poursMax = 99;     // accepted range of the shortest solution
 };
 
-struct TierSpec {
-  BoardSpec board;
+struct TierKind {
+  BoardKind board;
   int levels = 0;       // levels this tier should fill, breaks included (rounded by the sorter's rules)
   bool harder = false;  // draw twice the boards and keep the harder half
 };
@@ -33,8 +33,8 @@ class PathProfile {
   std::vector<int> firstEntries;    // fixed move limits of the first levels
   int slackPercent = 20;            // the limit is the shortest solution plus this share of it...
   int slackMin = 2;                 // ...but at least this many pours more
-  std::vector<BoardSpec> intro;     // one spec per opening level
-  std::vector<TierSpec> tiers;      // climbing tiers after the intro
+  std::vector<BoardKind> intro;     // one kind per opening level
+  std::vector<TierKind> tiers;      // climbing tiers after the intro
 
   // The move-limit entry for a level whose shortest solution is `pours`, within the path's range.
   int MoveLimitFor(int pours) const;

@@ -13,14 +13,14 @@
 
 namespace {
 
-struct TableSpec {
+struct TableInfo {
   const char* profile;
   const char* name;
   int size;
 };
 
 // The tables the settings code reads, in path order, and the size each must have.
-constexpr TableSpec kTables[] = {
+constexpr TableInfo kTables[] = {
     {"challenge.json", "movesLimitChallange", 1001}, {"classic.json", "movesLimitClassic", 1001},
     {"casual.json", "movesLimitCasual", 1001},       {"epic.json", "movesLimitEpic", 1001},
     {"basic.json", "movesLimitBasic", 521},
@@ -45,9 +45,9 @@ int TablesCommand::Run() const {
          << "// (puzzle/tools/make_catalogue.sh); edit the profiles, not this file.\n"
          << "#include <array>\n";
   bool ok = true;
-  for (const auto& spec : kTables) {
+  for (const auto& table : kTables) {
     std::string error;
-    const auto profile = PathProfile::Load(profiles_ / spec.profile, error);
+    const auto profile = PathProfile::Load(profiles_ / table.profile, error);
     if (!profile) {
       std::cerr << "tables: " << error << "\n";
       return 2;
@@ -61,9 +61,9 @@ int TablesCommand::Run() const {
     std::stringstream text;
     text << in.rdbuf();
     const auto lines = Level::SplitLevelLines(text.str());
-    if (static_cast<int>(lines.size()) != spec.size) {
+    if (static_cast<int>(lines.size()) != table.size) {
       std::cerr << "tables: " << file.string() << " holds " << lines.size() << " levels; its table needs "
-                << spec.size << "\n";
+                << table.size << "\n";
       return 1;
     }
     std::vector<int> pours(lines.size(), -1);
@@ -99,7 +99,7 @@ int TablesCommand::Run() const {
       }
       entries.push_back(entry);
     }
-    header << "\ninline constexpr std::array<int, " << spec.size << "> " << spec.name << "{";
+    header << "\ninline constexpr std::array<int, " << table.size << "> " << table.name << "{";
     for (std::size_t i = 0; i < entries.size(); ++i) header << (i ? ", " : "") << entries[i];
     header << "};\n";
   }

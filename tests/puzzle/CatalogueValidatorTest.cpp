@@ -88,6 +88,16 @@ TEST_F(CatalogueValidatorTest, PathLongerThanItsTableFails) {
   EXPECT_NE(r.problems[1].find("level 2 has no entry in the move-limit table"), std::string::npos);
 }
 
+TEST_F(CatalogueValidatorTest, BudgetTooSmallIsAProblemNotAPass) {
+  CatalogueValidator validator;
+  validator.limits.maxStates = 3;
+  const std::vector<int> table{40};
+  const auto r = validator.ValidateText("[[1,2,3,1],[2,3,1,2],[3,1,2,3],[],[]]\n",
+                                        {"Levels", "Challenge", table}, "Levels.txt");
+  ASSERT_EQ(r.problems.size(), 1u) << r.Summary();
+  EXPECT_NE(r.problems[0].find("within its budget of 3 positions"), std::string::npos) << r.problems[0];
+}
+
 TEST_F(CatalogueValidatorTest, MissingFileIsReported) {
   CatalogueValidator validator;
   const std::array<int, 1> table{1};
