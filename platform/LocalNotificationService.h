@@ -1,0 +1,76 @@
+#pragma once
+// The notification service of the desktop game: the schedule is kept in an SQLite file in the player's
+// profile folder, so it outlives the game, and notifications whose time has come are shown through the
+// desktop's notification service — by the running game, or by `ballsort --deliver-notifications` started
+// from a timer while the game is closed. Both may work on the same file at once: each delivery claims
+// its notifications in one transaction before showing them, so none is shown twice.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/DesktopNotifier.h"
+#include "platform/INotificationService.h"
+
+struct sqlite3;
+
+class LocalNotificationService : public INotificationService {
+ public:
+  using TimePoint = LocalNotification::TimePoint;
+
+  // Opens (or creates) the schedule file. A file that is not a readable schedule is set aside
+  // ("<file>.broken-<time>") with one log line and a new one is started; when no file can be opened at
+  // all the schedule lives in memory for this run, also with one log line.
+  explicit LocalNotificationService(const std::filesystem::path& file);
+  ~LocalNotificationService() override;
+  LocalNotificationService(const LocalNotificationService&) = delete;
+  LocalNotificationService& operator=(const LocalNotificationService&) = delete;
+
+  // The schedule file of a profile folder.
+  static std::filesystem::path FileIn(const std::filesystem::path& profileFolder);
+
+  // Due notifications are shown through this notifier. Without one (headless runs) they are marked as
+  // shown with a log line, and nothing reaches the desktop.
+  void SetDesktop(std::optional<DesktopNotifier> desktop) { desktop_ = std::move(desktop); }
+  // Where icons named by notifications are found, as "<folder>/<name>.png" or "<folder>/<name>.svg".
+  void SetIconFolder(const std::filesystem::path& folder) { iconFolder_ = folder; }
+
+  struct Delivery {
+    int shown = 0;
+    int failed = 0;  // could not be shown; they stay scheduled for the next delivery
+  };
+  // Shows every scheduled notification whose fire time has come. A repeating one is shown once however
+  // many of its times were missed, and moves on to its next time after `now`.
+  Delivery DeliverDue(TimePoint now);
+  // Cheap enough for every frame: delivers only when the earliest fire time known to this process has come.
+  void DeliverDueIfAny(TimePoint now);
+
+  bool IsPersistent() const { return persistent_; }
+  const std::filesystem::path& file() const { return file_; }
+
+  void RegisterNotificationChannel(const NotificationChannel& channel) override;
+  void DeleteNotificationChannel(const std::string& channelId) override;
+  int SendNotification(const LocalNotification& notification, const std::string& channelId) override;
+  NotificationStatus CheckScheduleStatus(int id) override;
+  void CancelAllDisplayedNotifications() override;
+  void CancelAllScheduledNotifications() override;
+  std::vector<NotificationChannel> Channels() override;
+  std::vector<NotificationRecord> Notifications() override;
+  std::string_view ServiceName() const override { return "local"; }
+
+ private:
+  bool OpenFile(const std::filesystem::path& file, std::string* why);
+  bool CreateSchema(std::string* why);
+  bool Exec(const char* sql);
+  void CloseShown(const char* where, const std::string& channel);
+  std::string IconFile(const std::string& name) const;
+  void RefreshNextDue();
+
+  sqlite3* db_ = nullptr;
+  std::filesystem::path file_;
+  bool persistent_ = false;
+  std::optional<DesktopNotifier> desktop_;
+  std::filesystem::path iconFolder_;
+  std::optional<int64_t> nextDueMs_;  // earliest fire time of a scheduled notification, as last read
+  int64_t retryAfterMs_ = 0;          // no delivery before this time after one failed
+};
