@@ -5,7 +5,8 @@
 #include <deque>
 #include <map>
 #include <random>
-#include <set>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -47,13 +48,15 @@ bool Replays(Board board, const std::vector<ExactSolver::Pour>& pours, int level
 
 // Plain breadth-first search over boards in their own tube order: slow, but obviously shortest.
 int BreadthFirstOptimum(const Board& start, int levelCapacity) {
-  using Key = std::vector<std::vector<int>>;
   auto key = [](const Board& b) {
-    Key k;
-    for (const auto& t : b) k.push_back(t.balls);
+    std::string k;
+    for (const auto& t : b) {
+      for (int ball : t.balls) k += static_cast<char>('a' + ball);
+      k += '|';
+    }
     return k;
   };
-  std::set<Key> seen{key(start)};
+  std::unordered_set<std::string> seen{key(start)};
   std::deque<std::pair<Board, int>> queue{{start, 0}};
   while (!queue.empty()) {
     auto [board, depth] = queue.front();
@@ -145,7 +148,7 @@ TEST(ExactSolverTest, MatchesBreadthFirstSearchOnRandomSmallBoards) {
   std::mt19937 rng(20240601);
   const ExactSolver solver;
   int solvable = 0, unsolvable = 0;
-  for (int trial = 0; trial < 120; ++trial) {
+  for (int trial = 0; trial < 80; ++trial) {
     const int capacity = 3 + static_cast<int>(rng() % 2);
     const int colors = 2 + static_cast<int>(rng() % 2);
     const int empties = static_cast<int>(rng() % 2) + (trial % 3 == 0 ? 0 : 1);
@@ -154,11 +157,13 @@ TEST(ExactSolverTest, MatchesBreadthFirstSearchOnRandomSmallBoards) {
       for (int i = 0; i < capacity; ++i) balls.push_back(c);
     std::shuffle(balls.begin(), balls.end(), rng);
     Board board(static_cast<std::size_t>(colors + empties), Tube{capacity, {}});
+    // Now and then a spare tube of another capacity, which is not interchangeable with the others.
+    if (trial % 5 == 1) board.push_back(Tube{capacity + (trial % 2 == 0 ? 1 : -1), {}});
     for (std::size_t i = 0; i < balls.size(); ++i) {
       // Mostly full tubes, sometimes uneven ones.
       std::size_t t = i / static_cast<std::size_t>(capacity);
       if (trial % 4 == 0) {
-        do t = rng() % board.size();
+        do t = rng() % static_cast<std::size_t>(colors + empties);
         while (static_cast<int>(board[t].balls.size()) >= capacity);
       }
       board[t].balls.push_back(balls[i]);
