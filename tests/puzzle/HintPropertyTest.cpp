@@ -101,6 +101,9 @@ TEST(HintPropertyTest, HintsLeadToAWinAndUnsolvableBoardsGetNone) {
     ++followed;
   }
   PuzzleLog::SetSink(previous);
+  RecordProperty("boards", static_cast<int>(samples.size()));
+  RecordProperty("followed_to_a_win", followed);
+  RecordProperty("proved_unsolvable", provedUnsolvable);
   // The property means little unless both sides of it were exercised.
   EXPECT_GT(followed, 150);
   EXPECT_GT(provedUnsolvable, 20);
