@@ -106,7 +106,8 @@ class BallBehaviour : public engine::ComponentT<BallBehaviour> {
   void PlanFlight();
   void FlightStep(float stepTime);
   void HoverStep(float stepTime);
-  void Land();
+  // The end of a flight into a tube: into its slot, bobbing, and one landing counted on `countedOn`.
+  void Land(StackObject* countedOn);
   engine::SpriteRenderer* Renderer();
   engine::Routine UnHideRoutine();
   engine::Coroutine unHideRoutine_;

@@ -106,6 +106,7 @@ class StackObject : public engine::ComponentT<StackObject, TubeObjDynamicHeight>
   // The world position of the lift point (the tube's own position when the template has none).
   engine::Vector3 LiftPoint() const;
 
+  // The celebration (TubeCelebration drives it through the fields above).
   void StartAnimation(bool finishedLevel);
   void StopAnimation() override;
   void SetRandomGlowColor();
@@ -121,6 +122,6 @@ class StackObject : public engine::ComponentT<StackObject, TubeObjDynamicHeight>
   // The per-step sender of a pour into this tube, and the check run when the pour is over.
   void SendBalls();
   void CheckFullTube();
-  // The celebration's fixed step.
-  void AnimationStep();
+  // Sources of pours started while another was running into this tube (only by mistake).
+  std::vector<engine::Ref<StackObject>> extraSources_;
 };
