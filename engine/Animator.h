@@ -11,6 +11,7 @@
 // (UI that keeps moving while the game is paused). A disabled animator is frozen: it neither
 // advances nor writes, and resumes where it was. Values stay as the clip last wrote them when a state
 // that does not animate them takes over. Layers are applied in order; a later layer writes last.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,9 +73,12 @@ class Animator : public ComponentT<Animator> {
   void AddState(std::string name, std::shared_ptr<const AnimationClip> clip, float speed = 1, int layer = 0);
   void SetDefaultState(std::string_view name, int layer = 0);
   bool HasState(std::string_view name, int layer = -1) const;
+  // The returned transition stays valid for the animator's lifetime; fill in its conditions and
+  // exit time there.
   AnimatorTransition& AddTransition(std::string from, std::string to, int layer = 0);
   AnimatorTransition& AddAnyStateTransition(std::string to, int layer = 0);
-  // Declares a parameter with its default; transitions declare the parameters they name themselves.
+  // Declares a parameter with its default. A parameter that a transition condition names needs no
+  // declaration: it takes the type of the first setter used on it.
   void AddParameter(std::string name, AnimatorParameterType type, float defaultValue = 0);
   bool HasParameter(std::string_view name) const;
 
@@ -129,7 +133,7 @@ class Animator : public ComponentT<Animator> {
   struct Layer {
     std::string name;
     std::vector<State> states;
-    std::vector<AnimatorTransition> transitions;
+    std::deque<AnimatorTransition> transitions;  // stable: AddTransition hands out references
     int defaultState = -1;
     int current = -1;
     float time = 0;  // seconds into the current state, before wrapping
@@ -137,14 +141,17 @@ class Animator : public ComponentT<Animator> {
     std::vector<Ref<GameObject>> targets;  // one per track of the current clip
   };
   struct Parameter {
-    AnimatorParameterType type;
-    float value = 0;
+    AnimatorParameterType type = AnimatorParameterType::Float;
+    float f = 0;
+    int i = 0;
+    bool b = false;  // bools and triggers
   };
 
   Parameter* FindParameter(std::string_view name, AnimatorParameterType type, const char* action);
   const Parameter* FindParameter(std::string_view name) const;
   int FindState(const Layer& layer, std::string_view name) const;
-  void DeclareConditionParameters(const AnimatorTransition& t);
+  bool NamedByATransition(std::string_view name) const;
+  Layer* LayerAt(int layer, const char* action);
   void Evaluate(float deltaTime);
   void EnterState(Layer& layer, int state, float normalizedTime);
   bool ConditionsHold(const AnimatorTransition& t) const;
@@ -152,6 +159,7 @@ class Animator : public ComponentT<Animator> {
   void Bind(Layer& layer);
   void Apply(Layer& layer);
   float StateLength(const Layer& layer) const;
+  std::string ownerName() const;
 
   std::vector<Layer> layers_;
   std::map<std::string, Parameter, std::less<>> parameters_;

@@ -126,7 +126,7 @@ class ParticleSystem : public ComponentT<ParticleSystem> {
   bool isStopped() const { return !playing_ && !paused_ && particles_.empty(); }
   bool IsAlive() const { return emitting_ || !particles_.empty(); }
   int particleCount() const { return int(particles_.size()); }
-  float time() const { return time_; }  // seconds into the current cycle (delay included)
+  float time() const { return time_; }  // seconds into the current cycle, after the start delay
 
   // The live particles, oldest first, in simulation space.
   const std::vector<Particle>& particles() const { return particles_; }
@@ -141,6 +141,8 @@ class ParticleSystem : public ComponentT<ParticleSystem> {
  private:
   void Step(float dt);
   void EmitOne();
+  void Integrate(float dt);
+  void RunEmission(float dt);
   float Draw01();
   float Draw(const MinMaxFloat& v);
   Color Draw(const MinMaxColor& v);
@@ -150,7 +152,9 @@ class ParticleSystem : public ComponentT<ParticleSystem> {
 
   std::vector<Particle> particles_;
   float time_ = 0;
+  float delayLeft_ = 0;
   float emitAccumulator_ = 0;
+  bool seeded_ = false;
   std::vector<int> burstFired_;  // per burst: cycles fired in the current cycle
   bool playing_ = false, emitting_ = false, paused_ = false;
   uint64_t rng_ = 0x9e3779b97f4a7c15ull;
