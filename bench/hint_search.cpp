@@ -176,11 +176,25 @@ class LiteralState {
   }
 };
 
+// The baseline's static lists, as one object the benchmark hands to each baseline solver.
+struct LiteralLists {
+  std::vector<std::string> blackList;
+  std::vector<LiteralPtr> winningStates;
+  int levelNumber = -1;
+};
+
 class LiteralSolver {
  public:
-  LiteralSolver(std::vector<int32_t> tubes, std::vector<int32_t> sizes)
+  LiteralSolver(std::vector<int32_t> tubes, std::vector<int32_t> sizes, int key, LiteralLists& lists)
       : firstState(std::make_shared<const LiteralState>(
-            std::move(tubes), std::make_shared<const std::vector<int32_t>>(std::move(sizes)))) {
+            std::move(tubes), std::make_shared<const std::vector<int32_t>>(std::move(sizes)))),
+        blackList(lists.blackList),
+        winningStates(lists.winningStates) {
+    if (key != lists.levelNumber) {
+      blackList.clear();
+      winningStates.clear();
+      lists.levelNumber = key;
+    }
     Run();
   }
 
@@ -294,9 +308,8 @@ class LiteralSolver {
     }
   }
 
-  // One position per solver and a fresh key for each, so these start empty as the shared lists would.
-  std::vector<std::string> blackList;
-  List winningStates;
+  std::vector<std::string>& blackList;
+  List& winningStates;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -388,12 +401,18 @@ bool Pour(Position& p, size_t from, size_t to) {
   return true;
 }
 
-std::vector<Position> RandomPlay(const std::vector<Position>& starts, std::mt19937_64& random, size_t count) {
-  std::vector<Position> out;
-  while (out.size() < count) {
+// Seeded random play: from a random start, one random legal pour after another, each position
+// reached being one hint request. A walk ends after 1 to 40 pours, at a won position, or where no
+// pour is left; the positions of one walk belong to one level and share its key, as in the game.
+std::vector<std::vector<Position>> RandomPlay(const std::vector<Position>& starts, std::mt19937_64& random,
+                                              size_t count) {
+  std::vector<std::vector<Position>> walks;
+  size_t total = 0;
+  while (total < count) {
     Position p = starts[random() % starts.size()];
     const int moves = 1 + static_cast<int>(random() % 40);
-    for (int m = 0; m < moves; ++m) {
+    std::vector<Position> walk;
+    for (int m = 0; m < moves && total + walk.size() < count; ++m) {
       std::vector<std::pair<size_t, size_t>> legal;
       for (size_t f = 0; f < p.tubes.size(); ++f) {
         for (size_t t = 0; t < p.tubes.size(); ++t) {
@@ -404,10 +423,12 @@ std::vector<Position> RandomPlay(const std::vector<Position>& starts, std::mt199
       if (legal.empty()) break;
       const auto [f, t] = legal[random() % legal.size()];
       Pour(p, f, t);
+      walk.push_back(p);
     }
-    out.push_back(std::move(p));
+    total += walk.size();
+    if (!walk.empty()) walks.push_back(std::move(walk));
   }
-  return out;
+  return walks;
 }
 
 std::string Text(const Position& p) {
@@ -454,36 +475,44 @@ void Report(const char* name, const Figures& f) {
 
 int g_key = 100000;
 
-void Compare(const char* title, const std::vector<Position>& positions, bool baseline) {
+// Searches every position with the game's solver and with the baseline, one level key per group.
+void Compare(const char* title, const std::vector<std::vector<Position>>& groups, bool baseline) {
   Figures fast, literal;
   std::vector<double> ratios;
-  size_t mismatches = 0;
-  for (const Position& p : positions) {
-    const auto t0 = std::chrono::steady_clock::now();
-    Solver solver(p.tubes, p.sizes, ++g_key, Solver::Mode::Inline);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-    fast.micros.push_back(us);
-    fast.visited += solver.statesVisited();
-    if (solver.hasSolution()) ++fast.answered;
-    if (!baseline) continue;
-    const auto t2 = std::chrono::steady_clock::now();
-    LiteralSolver reference(p.tubes, p.sizes);
-    const auto t3 = std::chrono::steady_clock::now();
-    const double lus = std::chrono::duration<double, std::micro>(t3 - t2).count();
-    literal.micros.push_back(lus);
-    literal.visited += reference.visited;
-    if (reference.firstMove) ++literal.answered;
-    ratios.push_back(lus / std::max(us, 1e-3));
-    if (reference.firstMove != solver.firstMove() || reference.visited != solver.statesVisited()) {
-      if (++mismatches <= 10) {
-        std::printf("  MISMATCH %s: solver %s (%llu visited), baseline %s (%llu visited)\n", Text(p).c_str(),
-                    Text(solver.firstMove()).c_str(), static_cast<unsigned long long>(solver.statesVisited()),
-                    Text(reference.firstMove).c_str(), static_cast<unsigned long long>(reference.visited));
+  size_t mismatches = 0, positions = 0, lookups = 0;
+  LiteralLists lists;
+  for (const auto& group : groups) {
+    const int key = ++g_key;
+    for (const Position& p : group) {
+      ++positions;
+      const auto t0 = std::chrono::steady_clock::now();
+      Solver solver(p.tubes, p.sizes, key, Solver::Mode::Inline);
+      const auto t1 = std::chrono::steady_clock::now();
+      const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+      fast.micros.push_back(us);
+      fast.visited += solver.statesVisited();
+      if (solver.hasSolution()) ++fast.answered;
+      if (solver.hasSolution() && solver.statesVisited() == 0) ++lookups;
+      if (!baseline) continue;
+      const auto t2 = std::chrono::steady_clock::now();
+      LiteralSolver reference(p.tubes, p.sizes, key, lists);
+      const auto t3 = std::chrono::steady_clock::now();
+      const double lus = std::chrono::duration<double, std::micro>(t3 - t2).count();
+      literal.micros.push_back(lus);
+      literal.visited += reference.visited;
+      if (reference.firstMove) ++literal.answered;
+      ratios.push_back(lus / std::max(us, 1e-3));
+      if (reference.firstMove != solver.firstMove() || reference.visited != solver.statesVisited()) {
+        if (++mismatches <= 10) {
+          std::printf("  MISMATCH %s: solver %s (%llu visited), baseline %s (%llu visited)\n",
+                      Text(p).c_str(), Text(solver.firstMove()).c_str(),
+                      static_cast<unsigned long long>(solver.statesVisited()),
+                      Text(reference.firstMove).c_str(), static_cast<unsigned long long>(reference.visited));
+        }
       }
     }
   }
-  std::printf("%s: %zu positions\n", title, positions.size());
+  std::printf("%s: %zu positions, %zu answered from a remembered path\n", title, positions, lookups);
   Report("solver", fast);
   if (baseline) {
     Report("baseline", literal);
@@ -491,6 +520,12 @@ void Compare(const char* title, const std::vector<Position>& positions, bool bas
                 Percentile(literal.micros, 0.5) / std::max(Percentile(fast.micros, 0.5), 1e-3),
                 Percentile(ratios, 0.5), mismatches);
   }
+}
+
+std::vector<std::vector<Position>> Alone(const std::vector<Position>& positions) {
+  std::vector<std::vector<Position>> groups;
+  for (const auto& p : positions) groups.push_back({p});
+  return groups;
 }
 
 std::vector<Position> g_sample;
@@ -507,9 +542,10 @@ BENCHMARK(BM_HintSearch)->Unit(benchmark::kMicrosecond);
 
 void BM_HintSearchLiteral(benchmark::State& state) {
   size_t i = 0;
+  LiteralLists lists;
   for (auto _ : state) {
     const Position& p = g_sample[i++ % g_sample.size()];
-    LiteralSolver solver(p.tubes, p.sizes);
+    LiteralSolver solver(p.tubes, p.sizes, ++g_key, lists);
     benchmark::DoNotOptimize(solver.firstMove);
   }
 }
@@ -542,12 +578,19 @@ int main(int argc, char** argv) {
   std::printf("hint search, seed %llu, %s\n", static_cast<unsigned long long>(seed),
               generated ? "no level files: generated boards" : "catalogue levels");
   if (!generated) std::printf("  %zu level files\n", files);
-  Compare(generated ? "generated starts" : "catalogue starts", starts, baseline);
-  const std::vector<Position> played = RandomPlay(starts, random, count);
-  Compare("random play", played, baseline);
+  // Each start alone, with a fresh key: a first hint on a level.
+  Compare(generated ? "generated starts" : "catalogue starts", Alone(starts), baseline);
+  const auto walks = RandomPlay(starts, random, count);
+  // The walks as the game asks them: the positions of one walk share their level's lists.
+  Compare("random play, one key per walk", walks, baseline);
+  // The same positions each with a fresh key, so that no request benefits from an earlier one.
+  std::vector<Position> played;
+  for (const auto& walk : walks) played.insert(played.end(), walk.begin(), walk.end());
+  Compare("random play, each position alone", Alone(played), baseline);
 
-  g_sample.assign(played.begin(),
-                  played.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(played.size(), 500)));
+  // Google Benchmark timings on the first 500 positions of the catalogue starts, each alone.
+  g_sample.assign(starts.begin(),
+                  starts.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(starts.size(), 500)));
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
   benchmark::RunSpecifiedBenchmarks();

@@ -2,39 +2,35 @@
 
 #include <algorithm>
 
-int64_t BlackList::Find(const State& state, std::vector<int32_t>& scratch) const {
+int64_t BlackList::Find(const State& state) const {
   if (slots_.empty()) return -1;
   const uint64_t code = state.hashCode();
   const size_t mask = slots_.size() - 1;
-  bool canonicalReady = false;
   for (size_t slot = code & mask;; slot = (slot + 1) & mask) {
     const int32_t index = slots_[slot] - 1;
     if (index < 0) return -1;
     const Entry& entry = entries_[static_cast<size_t>(index)];
     if (entry.code != code) continue;
-    if (!canonicalReady) {
-      state.CanonicalTubes(scratch);
-      canonicalReady = true;
-    }
-    if (entry.length == scratch.size() &&
-        std::equal(scratch.begin(), scratch.end(), pool_.begin() + entry.offset)) {
+    const auto canonical = state.canonical();
+    if (entry.length == canonical.size() &&
+        std::equal(canonical.begin(), canonical.end(), pool_.begin() + entry.offset)) {
       return index;
     }
   }
 }
 
 bool BlackList::Contains(const State& state) const {
-  return Find(state, scratch_) >= 0;
+  return Find(state) >= 0;
 }
 
 bool BlackList::Add(const State& state) {
-  if (Find(state, scratch_) >= 0) return false;
+  if (Find(state) >= 0) return false;
   // Keep the table at most half full so probes stay short.
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-  state.CanonicalTubes(scratch_);
+  const auto canonical = state.canonical();
   const Entry entry{state.hashCode(), static_cast<uint32_t>(pool_.size()),
-                    static_cast<uint32_t>(scratch_.size())};
-  pool_.insert(pool_.end(), scratch_.begin(), scratch_.end());
+                    static_cast<uint32_t>(canonical.size())};
+  pool_.insert(pool_.end(), canonical.begin(), canonical.end());
   entries_.push_back(entry);
   const size_t mask = slots_.size() - 1;
   size_t slot = entry.code & mask;

@@ -24,11 +24,10 @@ class BlackList {
     uint32_t length;
   };
   // Index into entries_ of the position, or -1.
-  int64_t Find(const State& state, std::vector<int32_t>& scratch) const;
+  int64_t Find(const State& state) const;
   void Grow();
 
   std::vector<Entry> entries_;
   std::vector<int32_t> pool_;
   std::vector<int32_t> slots_;  // entry index + 1, 0 for a free slot
-  mutable std::vector<int32_t> scratch_;
 };

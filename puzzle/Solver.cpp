@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <mutex>
+#include <new>
 
 #include "puzzle/BlackList.h"
 #include "puzzle/CandidateList.h"
@@ -29,8 +31,13 @@ SharedLists& Shared() {
 // Highest sortValue first; equal keys keep the order in which the look-ahead found them, so the same
 // board always gives the same hint.
 void SortCandidates(StateList& list) {
-  std::stable_sort(list.begin(), list.end(),
-                   [](const StatePtr& a, const StatePtr& b) { return a->sortValue() > b->sortValue(); });
+  // Keys first, so each comparison is one load and not two calls.
+  std::vector<std::pair<int64_t, StatePtr>> keyed;
+  keyed.reserve(list.size());
+  for (auto& s : list) keyed.emplace_back(s->sortValue(), std::move(s));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
 }
 
 // Boards the packed encoding cannot represent are refused instead of searched.
@@ -49,9 +56,54 @@ bool Packable(const std::vector<int32_t>& tubes, const std::vector<int32_t>& siz
 
 }  // namespace
 
+// Storage for the states of one search, released in stack order: the states made for a level of
+// the climb die together when the climb backs out of that level, so nothing is freed one by one and
+// nothing is counted. It hands out non-owning pointers; whatever must outlive the search is copied
+// out with State::Detached.
+class Solver::Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() { Release(0); }
+
+  StatePtr Make(const StatePtr& parent, const Move& move) {
+    // Chunks are kept for the next search and are not cleared: every slot is constructed before use.
+    if (used_ == chunks_.size() * kChunk) chunks_.push_back(std::unique_ptr<Slot[]>(new Slot[kChunk]));
+    State* state = new (At(used_)) State(parent, move);
+    ++used_;
+    return StatePtr(StatePtr(), state);
+  }
+  size_t Mark() const { return used_; }
+  // Gives memory back after an unusually large search, keeping enough for a usual one.
+  void Trim() {
+    if (used_ == 0 && chunks_.size() > kKeptChunks) chunks_.resize(kKeptChunks);
+  }
+  // Destroys every state made since `mark`, newest first.
+  void Release(size_t mark) {
+    while (used_ > mark) {
+      --used_;
+      std::launder(reinterpret_cast<State*>(At(used_)))->~State();
+    }
+  }
+
+ private:
+  struct Slot {
+    alignas(State) std::byte bytes[sizeof(State)];
+  };
+  static constexpr size_t kChunk = 1024;
+  static constexpr size_t kKeptChunks = 16;
+
+  void* At(size_t index) { return chunks_[index / kChunk][index % kChunk].bytes; }
+
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  size_t used_ = 0;
+};
+
 // The state of one look-ahead: the merged candidates and, once met, the won position that ends it;
 // and what makes the loop check cheap: the hash codes of the look-ahead's root and its ancestors.
 struct Solver::Search {
+  Arena* arena = nullptr;  // none: the states are owned (for callers outside the solver)
   CandidateList candidates;
   StatePtr won;
   bool aborted = false;
@@ -180,7 +232,8 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
   }
   for (int32_t i = 0; i < n; ++i) {
     const int32_t t = tubes[static_cast<size_t>(i)];
-    facts[i] = {HexHelper::GetLength(t), HexHelper::GetLastDigit(t), HexHelper::GetSameColorLength(t)};
+    facts[i] = {p.TubeLength(static_cast<size_t>(i)), HexHelper::GetLastDigit(t),
+                p.TubeRun(static_cast<size_t>(i))};
   }
   // CanMove on the facts; the rule against pouring straight back out is applied by skipping sources.
   const auto legal = [&](int32_t from, int32_t to) {
@@ -210,35 +263,73 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
   enum class Next { Continue, Done, Failed };
   const auto tryChild = [&](int32_t from, int32_t to) {
     const Move move(from, to);
-    if (leaves) {
-      // A leaf is not searched further; it is only kept if it beats the base, so it is built on
-      // the stack and copied to the heap only then.
-      State child(pState, move);
-      ++search.visited;
-      if (child.didWin()) {
-        search.won = std::make_shared<const State>(std::move(child));
-        return Next::Done;
-      }
-      if (blackList.Contains(child) || search.Looping(child)) return Next::Continue;
-      if (child.value() > valueBase)
-        search.candidates.AddState(std::make_shared<const State>(std::move(child)));
-      ++count;
-      return Next::Continue;
-    }
-    auto child = std::make_shared<const State>(pState, move);
+    StatePtr child =
+        search.arena ? search.arena->Make(pState, move) : std::make_shared<const State>(pState, move);
     ++search.visited;
     if (child->didWin()) {
       search.won = std::move(child);
       return Next::Done;
     }
     if (blackList.Contains(*child) || search.Looping(*child)) return Next::Continue;
-    if (!Collect(child, valueBase, depth + 1, search)) return search.aborted ? Next::Failed : Next::Continue;
+    // A leaf's look-ahead is empty: no call needed.
+    if (!leaves && !Collect(child, valueBase, depth + 1, search)) {
+      return search.aborted ? Next::Failed : Next::Continue;
+    }
     if (search.won) return Next::Done;
     // The child's own deeper candidates were merged while it was searched; now the child itself.
     if (child->value() > valueBase) search.candidates.AddState(child);
     ++count;
     return Next::Continue;
   };
+
+  if (n <= 64) {
+    // The same pairs in the same order, found with bit masks: for each source, the destinations
+    // that take its top colour are the tubes showing that colour with room, and the empty tubes
+    // unless the source is a finished single-colour tube and the empty tube has its capacity.
+    std::array<uint64_t, 16> showing{};
+    uint64_t empty = 0;
+    uint64_t usable = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const uint64_t bit = uint64_t{1} << i;
+      const TubeFacts& f = facts[i];
+      if (f.length == 0) {
+        if (sizes[static_cast<size_t>(i)] > 0) empty |= bit;
+      } else {
+        if (f.length < sizes[static_cast<size_t>(i)]) showing[static_cast<size_t>(f.top)] |= bit;
+        if (usableSource(i)) usable |= bit;
+      }
+    }
+    const auto destinations = [&](int32_t from) {
+      const TubeFacts& f = facts[from];
+      uint64_t to = showing[static_cast<size_t>(f.top)] | empty;
+      if (f.run == f.length) to &= ~(empty & p.SameSizeTubes(static_cast<size_t>(from)));
+      return to & ~(uint64_t{1} << from);
+    };
+    uint64_t related = 0;
+    if (onlyRelated) {
+      if (lastFrom >= 0 && lastFrom < n) related |= uint64_t{1} << lastFrom;
+      if (lastTo >= 0 && lastTo < n) related |= uint64_t{1} << lastTo;
+    }
+    for (uint64_t sources = usable; sources != 0; sources &= sources - 1) {
+      const auto from = static_cast<int32_t>(std::countr_zero(sources));
+      uint64_t targets = destinations(from);
+      if (onlyRelated && from != lastFrom) targets &= related;
+      for (; targets != 0; targets &= targets - 1) {
+        const Next next = tryChild(from, static_cast<int32_t>(std::countr_zero(targets)));
+        if (next != Next::Continue) return next == Next::Done;
+      }
+    }
+    if (onlyRelated && count == 0) {
+      for (uint64_t sources = usable; sources != 0; sources &= sources - 1) {
+        const auto from = static_cast<int32_t>(std::countr_zero(sources));
+        if (from != lastFrom && (destinations(from) & ~related) != 0) {
+          count = 1;
+          break;
+        }
+      }
+    }
+    return count > 0 || depth == 0;
+  }
 
   for (int32_t from = 0; from < n; ++from) {
     if (!usableSource(from)) continue;
@@ -285,7 +376,18 @@ std::optional<StateList> Solver::GetAllValiedChildrens(const StatePtr& pState, i
 void Solver::ThinkHuman() {
   BlackList& blackList = Shared().blackList;
   if (firstState_->didWin() || blackList.Contains(*firstState_)) return;
+  // One arena serves every search in turn (the shared lists' lock is held), so its memory is
+  // touched once and not for each hint. Emptied on the way out, whichever way that is.
+  static Arena arena;
+  struct Emptied {
+    Arena& arena;
+    ~Emptied() {
+      arena.Release(0);
+      arena.Trim();
+    }
+  } emptied{arena};
   Search search;
+  search.arena = &arena;
   // Candidates of `s`, best first; false when the search was aborted meanwhile.
   const auto candidatesOf = [&](const StatePtr& s, StateList& out) {
     search.won.reset();
@@ -301,7 +403,8 @@ void Solver::ThinkHuman() {
 
   StateList path{firstState_};
   std::vector<StateList> pending(1);
-  std::vector<size_t> heads(1, 0);  // the kids of pending[i] start at heads[i]
+  std::vector<size_t> heads(1, 0);             // the kids of pending[i] start at heads[i]
+  std::vector<size_t> marks(1, arena.Mark());  // pending[i] and its look-ahead live above marks[i]
   if (!candidatesOf(firstState_, pending[0])) return;
   while (!path.empty()) {
     if (IsAborted()) return;
@@ -319,9 +422,10 @@ void Solver::ThinkHuman() {
       const StatePtr k = kids[head];
       if (k->didWin()) {
         firstMove_ = k->firstMove();
-        MyExtensions::DeepAdd(Shared().winningStates, k);
+        MyExtensions::DeepAdd(Shared().winningStates, k->Detached());
         return;
       }
+      marks.push_back(arena.Mark());
       StateList next;
       if (!candidatesOf(k, next)) return;
       path.push_back(k);
@@ -338,6 +442,8 @@ void Solver::ThinkHuman() {
     path.pop_back();
     pending.pop_back();
     heads.pop_back();
+    arena.Release(marks.back());
+    marks.pop_back();
     if (!pending.empty()) ++heads.back();
     if (path.empty()) return;
     if (blackList.Contains(*path.back())) heads.back() = pending.back().size();

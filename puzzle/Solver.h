@@ -72,6 +72,7 @@ class Solver {
 
  private:
   struct Search;
+  class Arena;
 
   void Run();
   void ThinkHuman();

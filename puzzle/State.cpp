@@ -16,50 +16,81 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// Canonical sequences are short (one entry per tube); this keeps them off the heap for any real board.
-constexpr size_t kCanonicalOnStack = 32;
-
-template <class Out>
-void WriteCanonical(std::span<const int32_t> tubes, const std::vector<int32_t>& sizes, Out& out) {
-  const size_t n = tubes.size();
-  const int32_t standard = n > 0 ? sizes[0] : 0;
-  size_t firstCount = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (sizes[i] == standard) out[firstCount++] = tubes[i];
-  }
-  std::sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(firstCount));
-  size_t k = firstCount;
-  for (size_t i = n; i-- > 0;) {
-    if (sizes[i] != standard) out[k++] = tubes[i];
-  }
-}
-
 // `count` balls of one colour as a packed block.
-int32_t Run(int32_t colour, int32_t count) {
+uint32_t Block(int32_t colour, int32_t count) {
   uint32_t block = 0;
   for (int32_t k = 0; k < count; ++k) block = (block << 4) | static_cast<uint32_t>(colour);
-  return static_cast<int32_t>(block);
+  return block;
+}
+
+// 10^k and the repunit 11...1 (k ones), modulo 2^64: appending k equal digits d to a number v gives
+// v * 10^k + d * repunit(k), wrapping exactly as appending them one at a time would.
+struct DecimalTables {
+  std::array<uint64_t, 65> power{};
+  std::array<uint64_t, 65> repunit{};
+  DecimalTables() {
+    power[0] = 1;
+    for (size_t k = 1; k < power.size(); ++k) {
+      power[k] = power[k - 1] * 10;
+      repunit[k] = repunit[k - 1] * 10 + 1;
+    }
+  }
+};
+const DecimalTables kDecimal;
+
+uint64_t AppendDigits(uint64_t value, uint64_t digit, size_t count) {
+  while (count >= kDecimal.power.size()) {
+    const size_t step = kDecimal.power.size() - 1;
+    value = value * kDecimal.power[step] + digit * kDecimal.repunit[step];
+    count -= step;
+  }
+  return value * kDecimal.power[count] + digit * kDecimal.repunit[count];
 }
 
 }  // namespace
 
 State::State(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32_t>> sizes)
-    : count_(static_cast<uint32_t>(balls.size())), tubesSizes_(std::move(sizes)) {
-  if (!tubesSizes_) tubesSizes_ = std::make_shared<const std::vector<int32_t>>();
+    : count_(static_cast<uint32_t>(balls.size())) {
+  auto layout = std::make_shared<Layout>();
+  if (sizes) layout->sizes = *sizes;
   // A capacity array shorter than the tubes would be read out of range everywhere below.
-  if (tubesSizes_->size() < balls.size()) {
-    auto padded = std::make_shared<std::vector<int32_t>>(*tubesSizes_);
-    padded->resize(balls.size(), 0);
-    tubesSizes_ = std::move(padded);
+  if (layout->sizes.size() < balls.size()) layout->sizes.resize(balls.size(), 0);
+  const auto& all = layout->sizes;
+  layout->standard = count_ > 0 ? all[0] : 0;
+  layout->otherSlot.assign(count_, -1);
+  for (size_t i = 0; i < count_; ++i) {
+    if (all[i] == layout->standard) ++layout->standardCount;
   }
-  sizes_ = tubesSizes_.get();
-  if (count_ > kInlineTubes) {
-    heap_ = std::move(balls);
-  } else {
+  uint32_t slot = layout->standardCount;
+  for (size_t i = count_; i-- > 0;) {
+    if (all[i] != layout->standard) layout->otherSlot[i] = static_cast<int32_t>(slot++);
+  }
+  layout->uniform = layout->standardCount == count_;
+  if (count_ <= 64) {
+    layout->sameSize.assign(count_, 0);
+    for (size_t i = 0; i < count_; ++i) {
+      for (size_t j = 0; j < count_; ++j) {
+        if (all[i] == all[j]) layout->sameSize[i] |= uint64_t{1} << j;
+      }
+    }
+  }
+  ownLayout_ = std::move(layout);
+  layout_ = ownLayout_.get();
+
+  if (Small()) {
     std::copy(balls.begin(), balls.end(), inline_.begin());
+  } else {
+    heap_ = std::move(balls);
   }
   hashCode_ = Mix(count_);
-  for (size_t i = 0; i < count_; ++i) Account(i, data()[i], 1);
+  const int32_t* tubes = data();
+  for (size_t i = 0; i < count_; ++i) Account(i, tubes[i], HexHelper::GetSameColorLength(tubes[i]), 1);
+  if (Small()) {
+    for (size_t i = 0; i < count_; ++i) {
+      lengths_[i] = static_cast<uint8_t>(HexHelper::GetLength(tubes[i]));
+      runs_[i] = static_cast<uint8_t>(HexHelper::GetSameColorLength(tubes[i]));
+    }
+  }
 }
 
 State::State(std::vector<int32_t> balls, std::vector<int32_t> sizes)
@@ -68,8 +99,10 @@ State::State(std::vector<int32_t> balls, std::vector<int32_t> sizes)
 State::State(StatePtr _parent, const Move& m)
     : count_(_parent->count_),
       inline_(_parent->inline_),
+      lengths_(_parent->lengths_),
+      runs_(_parent->runs_),
       heap_(_parent->heap_),
-      sizes_(_parent->sizes_),
+      layout_(_parent->layout_),
       hashCode_(_parent->hashCode_),
       runCounts_(_parent->runCounts_),
       unfinished_(_parent->unfinished_),
@@ -79,29 +112,35 @@ State::State(StatePtr _parent, const Move& m)
   MakeMove(m);
 }
 
-void State::Account(size_t index, int32_t tube, int sign) {
-  const auto& sizes = *sizes_;
-  const int32_t run = HexHelper::GetSameColorLength(tube);
-  hashCode_ += sign > 0 ? Mix(static_cast<uint32_t>(tube)) : 0 - Mix(static_cast<uint32_t>(tube));
-  if (sizes[index] == sizes[0])
-    runCounts_[static_cast<size_t>(run) & 15] =
-        static_cast<uint16_t>(runCounts_[static_cast<size_t>(run) & 15] + sign);
-  if (run != 0 && run != sizes[0]) unfinished_ += sign;
+void State::Account(size_t index, int32_t tube, int32_t run, int sign) {
+  const uint64_t mixed = Mix(static_cast<uint32_t>(tube));
+  hashCode_ = sign > 0 ? hashCode_ + mixed : hashCode_ - mixed;
+  if (layout_->sizes[index] == layout_->standard) {
+    auto& bucket = runCounts_[static_cast<size_t>(run) & 15];
+    bucket = static_cast<uint16_t>(bucket + sign);
+  }
+  if (run != 0 && run != layout_->standard) unfinished_ += sign;
+}
+
+void State::Reshape(size_t index, int32_t length, int32_t run) {
+  if (!Small()) return;
+  lengths_[index] = static_cast<uint8_t>(length);
+  runs_[index] = static_cast<uint8_t>(run);
 }
 
 bool State::CanPour(int32_t from, int32_t to) const {
   const auto n = static_cast<int32_t>(count_);
   if (from < 0 || from >= n || to < 0 || to >= n || from == to) return false;
-  const int32_t source = data()[from];
-  const int32_t destination = data()[to];
-  const int32_t i = HexHelper::GetLength(source);
-  const int32_t j = HexHelper::GetLength(destination);
-  const int32_t c = (*sizes_)[static_cast<size_t>(to)];
+  const auto f = static_cast<size_t>(from);
+  const auto t = static_cast<size_t>(to);
+  const int32_t i = TubeLength(f);
+  const int32_t j = TubeLength(t);
+  const int32_t c = layout_->sizes[t];
   if (i == 0 || j >= c) return false;
-  if (j > 0 && HexHelper::GetLastDigit(source) != HexHelper::GetLastDigit(destination)) return false;
-  if (HexHelper::GetSameColorLength(source) < i) return true;
+  if (j > 0 && HexHelper::GetLastDigit(data()[f]) != HexHelper::GetLastDigit(data()[t])) return false;
+  if (TubeRun(f) < i) return true;
   if (j > 0) return true;
-  return (*sizes_)[static_cast<size_t>(from)] != c;
+  return layout_->sizes[f] != c;
 }
 
 bool State::CanMove(const Move& m) const {
@@ -120,19 +159,28 @@ void State::MakeMove(const Move& m) {
     int32_t* tubes = data();
     const int32_t source = tubes[from];
     const int32_t destination = tubes[to];
-    const int32_t run = HexHelper::GetSameColorLength(source);
-    const int32_t room = (*sizes_)[to] - HexHelper::GetLength(destination);
-    const int32_t moved = std::min(run, room);
+    const int32_t run = TubeRun(from);
+    const int32_t sourceLength = TubeLength(from);
+    const int32_t destinationLength = TubeLength(to);
+    const int32_t destinationRun = TubeRun(to);
+    const int32_t moved = std::min(run, layout_->sizes[to] - destinationLength);
     const int32_t colour = HexHelper::GetLastDigit(source);
-    Account(from, source, -1);
-    Account(to, destination, -1);
     // Widened so that even a tube of eight balls shifts without overflowing.
-    tubes[from] = static_cast<int32_t>(static_cast<int64_t>(source) >> (4 * moved));
-    tubes[to] =
-        static_cast<int32_t>((static_cast<uint64_t>(static_cast<uint32_t>(destination)) << (4 * moved)) |
-                             static_cast<uint32_t>(Run(colour, moved)));
-    Account(from, tubes[from], 1);
-    Account(to, tubes[to], 1);
+    const auto newSource = static_cast<int32_t>(static_cast<int64_t>(source) >> (4 * moved));
+    const auto newDestination = static_cast<int32_t>(
+        (static_cast<uint64_t>(static_cast<uint32_t>(destination)) << (4 * moved)) | Block(colour, moved));
+    // What is left of the run stays on top of the source; the poured balls join the destination's
+    // run of their colour.
+    const int32_t newSourceRun = moved < run ? run - moved : HexHelper::GetSameColorLength(newSource);
+    const int32_t newDestinationRun = destinationLength == 0 ? moved : destinationRun + moved;
+    Account(from, source, run, -1);
+    Account(to, destination, destinationRun, -1);
+    Account(from, newSource, newSourceRun, 1);
+    Account(to, newDestination, newDestinationRun, 1);
+    tubes[from] = newSource;
+    tubes[to] = newDestination;
+    Reshape(from, sourceLength - moved, newSourceRun);
+    Reshape(to, destinationLength + moved, newDestinationRun);
     // The run was cut short by the destination's capacity: the rest must follow next.
     if (moved < run) childForceFrom_ = m.fromIndex;
   }
@@ -152,17 +200,17 @@ bool State::didWin() const {
 int64_t State::CalcValue() const {
   if (didWin()) return -1;
   if (childForceFrom_ >= 0) return 1;
-  const auto& sizes = *sizes_;
-  uint64_t value = 0;  // unsigned so that more than 19 tubes wrap instead of overflowing
+  // Unsigned, so that more than 19 tubes wrap instead of overflowing.
+  uint64_t value = 0;
   // Tubes of tube 0's capacity, longest run first, then the others in tube order.
-  for (int digit = 15; digit >= 0; --digit) {
-    for (int k = 0; k < runCounts_[static_cast<size_t>(digit)]; ++k)
-      value = value * 10 + static_cast<uint64_t>(digit);
+  // A packed tube has at most eight digits, so runs above 8 never occur.
+  for (size_t digit = 9; digit-- > 0;) {
+    if (runCounts_[digit] != 0) value = AppendDigits(value, digit, runCounts_[digit]);
   }
-  const int32_t* tubes = data();
-  for (size_t i = 0; i < count_; ++i) {
-    if (sizes[i] != sizes[0])
-      value = value * 10 + static_cast<uint64_t>(HexHelper::GetSameColorLength(tubes[i]));
+  if (!layout_->uniform) {
+    for (size_t i = 0; i < count_; ++i) {
+      if (layout_->otherSlot[i] >= 0) value = value * 10 + static_cast<uint64_t>(TubeRun(i));
+    }
   }
   return static_cast<int64_t>(value);
 }
@@ -180,18 +228,52 @@ int64_t State::sortValue() const {
   return static_cast<int64_t>(power);
 }
 
+namespace {
+
+// Tubes of the standard capacity sorted ascending, then the others in the slots the layout gives.
+template <class Out>
+void WriteCanonical(const int32_t* tubes, size_t count, const std::vector<int32_t>& otherSlot, Out& out) {
+  size_t seen = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t other = otherSlot[i];
+    if (other >= 0) {
+      out[static_cast<size_t>(other)] = tubes[i];
+    } else {
+      // Insertion sort as it goes: the sequences are a dozen values long.
+      size_t k = seen++;
+      for (; k > 0 && out[k - 1] > tubes[i]; --k) out[k] = out[k - 1];
+      out[k] = tubes[i];
+    }
+  }
+}
+
+}  // namespace
+
+std::span<const int32_t> State::canonical() const {
+  if (Small()) {
+    if (!canonicalKnown_) {
+      WriteCanonical(inline_.data(), count_, layout_->otherSlot, canonical_);
+      canonicalKnown_ = true;
+    }
+    return {canonical_.data(), count_};
+  }
+  if (canonicalWide_.size() != count_) {
+    canonicalWide_.assign(count_, 0);
+    WriteCanonical(heap_.data(), count_, layout_->otherSlot, canonicalWide_);
+  }
+  return canonicalWide_;
+}
+
 void State::CanonicalTubes(std::vector<int32_t>& out) const {
-  out.resize(count_);
-  WriteCanonical(tubes(), *sizes_, out);
+  const auto c = canonical();
+  out.assign(c.begin(), c.end());
 }
 
 std::string State::CalcHash() const {
-  std::vector<int32_t> canonical;
-  CanonicalTubes(canonical);
   std::string text;
-  text.reserve(canonical.size() * 6);
+  text.reserve(count_ * 6);
   static constexpr char kDigits[] = "0123456789abcdef";
-  for (int32_t tube : canonical) {
+  for (int32_t tube : canonical()) {
     text.push_back('X');
     auto u = static_cast<uint32_t>(tube);
     char buffer[8];
@@ -211,20 +293,13 @@ const std::string& State::hash() const {
 }
 
 bool State::SameCanonical(const State& other) const {
-  const size_t n = count_;
-  if (n != other.count_) return false;
-  if (n <= kCanonicalOnStack) {
-    std::array<int32_t, kCanonicalOnStack> mine;
-    std::array<int32_t, kCanonicalOnStack> theirs;
-    WriteCanonical(tubes(), *sizes_, mine);
-    WriteCanonical(other.tubes(), *other.sizes_, theirs);
-    return std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(n), theirs.begin());
-  }
-  std::vector<int32_t> mine;
-  std::vector<int32_t> theirs;
-  CanonicalTubes(mine);
-  other.CanonicalTubes(theirs);
-  return mine == theirs;
+  if (count_ != other.count_) return false;
+  // Pours never move tubes, so the same position met twice in one search nearly always has the very
+  // same tube array: then the canonical sequences are equal without being built.
+  if (layout_ == other.layout_ && std::equal(data(), data() + count_, other.data())) return true;
+  const auto mine = canonical();
+  const auto theirs = other.canonical();
+  return std::equal(mine.begin(), mine.end(), theirs.begin());
 }
 
 bool State::Equals(const State& other) const {
@@ -285,7 +360,7 @@ std::string State::ToString() const {
       digits.insert(digits.begin(), kDigits[u & 15]);
       u >>= 4;
     } while (u != 0);
-    const int32_t width = (*sizes_)[i];
+    const int32_t width = layout_->sizes[i];
     if (static_cast<int32_t>(digits.size()) < width) {
       digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
     }
@@ -294,4 +369,26 @@ std::string State::ToString() const {
   text += "] sortvalue = ";
   text += std::to_string(sortValue());
   return text;
+}
+
+StatePtr State::Detached() const {
+  // The states to copy, from this one up to the first owned ancestor (a non-owning pointer has no
+  // use count).
+  std::vector<const State*> chain{this};
+  StatePtr anchor;
+  for (const State* s = this; s->parent_;) {
+    if (s->parent_.use_count() > 0) {
+      anchor = s->parent_;
+      break;
+    }
+    s = s->parent_.get();
+    chain.push_back(s);
+  }
+  StatePtr parent = std::move(anchor);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    auto copy = std::make_shared<State>(**it);
+    copy->parent_ = std::move(parent);
+    parent = std::move(copy);
+  }
+  return parent;
 }

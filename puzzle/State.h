@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "puzzle/HexHelper.h"
 #include "puzzle/IState.h"
 #include "puzzle/Move.h"
 
@@ -47,7 +48,8 @@ class State final : public IState<State> {
   // 64-bit digest of the canonical position; equal hashes give equal digests. Used for hash tables.
   uint64_t hashCode() const { return hashCode_; }
   // The canonical tube sequence that hash() spells out: equal-capacity tubes sorted ascending, then
-  // the others from the last index down.
+  // the others from the last index down. Computed once and kept.
+  std::span<const int32_t> canonical() const;
   void CanonicalTubes(std::vector<int32_t>& out) const;
 
   // True when the parent or an earlier ancestor is the same position; false for a first state.
@@ -63,40 +65,71 @@ class State final : public IState<State> {
   std::optional<Move> GetMappedMove(const State& s) const;
   // "[0012, 0000] sortvalue = 21": each tube in hexadecimal padded to its capacity.
   std::string ToString() const;
+  // An owning copy of this state and of every ancestor that is not owned (the solver keeps the
+  // states of a running search in its own storage and hands out non-owning pointers to them); the
+  // first owned ancestor is shared, not copied. For keeping a state after its search has ended.
+  StatePtr Detached() const;
 
   int MovesCount() const override { return movesCount_; }
   const StatePtr& Parent() const override { return parent_; }
 
   std::span<const int32_t> tubes() const { return {data(), count_}; }
-  std::span<const int32_t> tubesSizes() const { return *sizes_; }
+  std::span<const int32_t> tubesSizes() const { return layout_->sizes; }
   int32_t childForceFrom() const { return childForceFrom_; }
   const StatePtr& parent() const { return parent_; }
   const std::optional<Move>& move() const { return move_; }
   const std::optional<Move>& firstMove() const { return firstMove_; }
   int movesCount() const { return movesCount_; }
+  // Ball count and top run of tube `i`, kept with the state for the solver's move generation.
+  int32_t TubeLength(size_t i) const { return Small() ? lengths_[i] : HexHelper::GetLength(data()[i]); }
+  int32_t TubeRun(size_t i) const { return Small() ? runs_[i] : HexHelper::GetSameColorLength(data()[i]); }
+  // For boards of up to 64 tubes: the tubes with the capacity of tube `i`, as bits. 0 otherwise.
+  uint64_t SameSizeTubes(size_t i) const { return i < layout_->sameSize.size() ? layout_->sameSize[i] : 0; }
 
  private:
-  // Boards up to this many tubes keep them inside the state, so a child costs no extra allocation.
+  // Boards up to this many tubes keep everything inside the state, so a child costs no allocation;
+  // wider boards keep their tubes on the heap.
   static constexpr size_t kInlineTubes = 16;
 
-  const int32_t* data() const { return count_ <= kInlineTubes ? inline_.data() : heap_.data(); }
-  int32_t* data() { return count_ <= kInlineTubes ? inline_.data() : heap_.data(); }
+  // What every state of one search shares: the capacities, and where each tube of another capacity
+  // than tube 0's sits in the canonical sequence.
+  struct Layout {
+    std::vector<int32_t> sizes;
+    int32_t standard = 0;            // tube 0's capacity
+    uint32_t standardCount = 0;      // tubes of that capacity
+    std::vector<int32_t> otherSlot;  // canonical slot of each other tube, -1 for standard ones
+    std::vector<uint64_t> sameSize;  // per tube (up to 64): the tubes of its capacity as bits
+    bool uniform = true;             // every tube has the standard capacity
+  };
+
+  bool Small() const { return count_ <= kInlineTubes; }
+  const int32_t* data() const { return Small() ? inline_.data() : heap_.data(); }
+  int32_t* data() { return Small() ? inline_.data() : heap_.data(); }
   void MakeMove(const Move& m);
   bool CanPour(int32_t from, int32_t to) const;
   bool CheckWin() const;
   int64_t CalcValue() const;
   std::string CalcHash() const;
-  // Adds (sign 1) or removes (sign -1) one tube's share of the running totals below.
-  void Account(size_t index, int32_t tube, int sign);
+  // Adds (sign 1) or removes (sign -1) the share of tube `index`, holding `tube` with a top run of
+  // `run`, in the running totals below.
+  void Account(size_t index, int32_t tube, int32_t run, int sign);
+  // Tube `index` now holds `length` balls with a top run of `run`.
+  void Reshape(size_t index, int32_t length, int32_t run);
   bool SameCanonical(const State& other) const;
 
   uint32_t count_ = 0;
   std::array<int32_t, kInlineTubes> inline_{};
+  mutable bool canonicalKnown_ = false;  // canonical(), filled on first use
+  mutable std::array<int32_t, kInlineTubes> canonical_;
+  std::array<uint8_t, kInlineTubes> lengths_{};
+  std::array<uint8_t, kInlineTubes> runs_{};
   std::vector<int32_t> heap_;
-  // The first state owns the capacities; its descendants keep it alive through their parent links
-  // and point at the same array.
-  std::shared_ptr<const std::vector<int32_t>> tubesSizes_;
-  const std::vector<int32_t>* sizes_ = nullptr;
+  mutable std::vector<int32_t> canonicalWide_;  // the same for wide boards
+
+  // The first state owns the layout; its descendants keep it alive through their parent links and
+  // point at the same one.
+  std::shared_ptr<const Layout> ownLayout_;
+  const Layout* layout_ = nullptr;
   // Running totals kept up to date by each pour, so that a child's win flag, value and hash code
   // cost a few operations instead of a pass over every tube: the sum of the tubes' mixed values,
   // how many tubes of tube 0's capacity have each run length, and how many tubes are neither empty

@@ -228,6 +228,39 @@ TEST_F(SolverTest, CandidatesBeatTheBaseOnceEachOrAreASingleWin) {
   EXPECT_TRUE(win->front()->didWin());
 }
 
+TEST_F(SolverTest, WideBoardsAreSolvedToTheEnd) {
+  // Boards of more than 16 tubes keep their tubes on the heap, and more than 64 tubes leave the bit
+  // masks of the move generation; both must still lead to a win.
+  for (const size_t width : {19u, 70u}) {
+    std::vector<int32_t> board(width, 0);
+    for (size_t i = 0; i < 16; ++i) board[i] = Pack({1, 1, 1, 1}) * (1 + static_cast<int32_t>(i % 8));
+    // Two balls out of place give the first pours; a few random ones scramble the board.
+    board[0] = Pack({1, 1, 1});
+    board[16] = Pack({1});
+    board[1] = Pack({2, 2, 2});
+    board[17] = Pack({2});
+    std::mt19937 random(static_cast<unsigned>(width));
+    for (int step = 0; step < 6; ++step) {
+      std::vector<Move> legal;
+      for (int32_t f = 0; f < static_cast<int32_t>(width); ++f) {
+        for (int32_t t = 0; t < static_cast<int32_t>(width); ++t) {
+          if (First(board, 4)->CanMove(Move(f, t))) legal.emplace_back(f, t);
+        }
+      }
+      if (legal.empty()) break;
+      board = Apply(board, legal[random() % legal.size()]);
+    }
+    const int key = NewKey();
+    for (int step = 0; step < 60 && !First(board, 4)->didWin(); ++step) {
+      const auto solver = Solve(board, key);
+      ASSERT_TRUE(solver->hasSolution()) << "width " << width << " step " << step;
+      ASSERT_TRUE(First(board, 4)->CanMove(*solver->firstMove()));
+      board = Apply(board, *solver->firstMove());
+    }
+    EXPECT_TRUE(First(board, 4)->didWin()) << "width " << width;
+  }
+}
+
 TEST_F(SolverTest, BoardsTheEncodingCannotHoldAreRefused) {
   struct Case {
     const char* name;

@@ -217,3 +217,82 @@ TEST(StateText, TubesPaddedToTheirCapacity) {
 }
 
 }  // namespace
+
+namespace {
+
+// A child keeps running totals instead of recomputing them; after any sequence of pours they must
+// agree with a state built from scratch on the same tubes. Boards of up to 16 tubes keep their data
+// inside the state and wider ones on the heap, so both kinds are walked.
+TEST(StateBookkeeping, ChildrenAgreeWithStatesBuiltFromTheirTubes) {
+  std::mt19937 random(17);
+  for (const size_t tubes : {4u, 9u, 16u, 17u, 21u}) {
+    for (int walk = 0; walk < 40; ++walk) {
+      const int32_t capacity = 3 + static_cast<int32_t>(random() % 3);
+      std::vector<int32_t> sizes(tubes, capacity);
+      if (walk % 3 == 0) sizes[random() % tubes] = capacity + 1;
+      const size_t colours = tubes - 2;
+      std::vector<int32_t> balls;
+      for (size_t c = 0; c < colours; ++c)
+        balls.insert(balls.end(), static_cast<size_t>(capacity), 1 + c % 11);
+      std::shuffle(balls.begin(), balls.end(), random);
+      std::vector<int32_t> start(tubes, 0);
+      for (size_t i = 0; i < balls.size(); ++i) {
+        int32_t& t = start[i / static_cast<size_t>(capacity)];
+        t = HexHelper::PushDigit(t, balls[i]);
+      }
+      StatePtr s = First(start, sizes);
+      for (int step = 0; step < 30; ++step) {
+        std::vector<Move> legal;
+        for (int32_t f = 0; f < static_cast<int32_t>(tubes); ++f) {
+          for (int32_t t = 0; t < static_cast<int32_t>(tubes); ++t) {
+            if (s->CanMove(Move(f, t))) legal.emplace_back(f, t);
+          }
+        }
+        if (legal.empty()) break;
+        s = std::make_shared<const State>(s, legal[random() % legal.size()]);
+        const StatePtr fresh = First({s->tubes().begin(), s->tubes().end()}, sizes);
+        ASSERT_EQ(fresh->didWin(), s->didWin());
+        ASSERT_EQ(fresh->hashCode(), s->hashCode());
+        ASSERT_EQ(fresh->hash(), s->hash());
+        ASSERT_TRUE(fresh->Equals(*s));
+        for (size_t i = 0; i < tubes; ++i) {
+          ASSERT_EQ(HexHelper::GetLength(s->tubes()[i]), s->TubeLength(i));
+          ASSERT_EQ(HexHelper::GetSameColorLength(s->tubes()[i]), s->TubeRun(i));
+        }
+        // A forced child values 1 by rule; otherwise the value is the fresh state's.
+        if (s->childForceFrom() < 0) {
+          ASSERT_EQ(fresh->value(), s->value()) << s->ToString();
+        } else if (!s->didWin()) {
+          ASSERT_EQ(1, s->value());
+        }
+        // Legality read from the kept tube facts, apart from the rule against pouring straight back.
+        for (int32_t f = 0; f < static_cast<int32_t>(tubes); ++f) {
+          for (int32_t t = 0; t < static_cast<int32_t>(tubes); ++t) {
+            const bool back = s->move()->toIndex == f;
+            ASSERT_EQ(fresh->CanMove(Move(f, t)) && !back, s->CanMove(Move(f, t)));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(StateBookkeeping, DetachedCopiesKeepThePathAndTheAnswers) {
+  const StatePtr first = First({Pack({1, 2}), Pack({2}), 0, Pack({1, 1, 1})}, 4);
+  const StatePtr a = Child(first, 0, 1);
+  // A state held without ownership, as the solver holds the states of a running search.
+  auto storage = std::make_unique<State>(a, Move(0, 3));
+  const StatePtr unowned(StatePtr(), storage.get());
+  ASSERT_EQ(0, unowned.use_count());
+  const StatePtr kept = unowned->Detached();
+  storage.reset();
+  EXPECT_GT(kept.use_count(), 0);
+  EXPECT_EQ(Pack({1, 1, 1, 1}), kept->tubes()[3]);
+  EXPECT_EQ(Move(0, 3), *kept->move());
+  EXPECT_EQ(Move(0, 1), *kept->firstMove());
+  EXPECT_EQ(a, kept->Parent());  // owned ancestors are shared, not copied
+  EXPECT_EQ(first, kept->Parent()->Parent());
+  EXPECT_EQ(2, kept->MovesCount());
+}
+
+}  // namespace
