@@ -1,0 +1,727 @@
+#include "board/GameplayManager.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "board/BallBehaviour.h"
+#include "board/InputManager.h"
+#include "board/StackObject.h"
+#include "board/TubeObjDynamicHeight.h"
+#include "engine/BoxCollider2D.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Resources.h"
+#include "engine/StateDump.h"
+#include "engine/Templates.h"
+#include "engine/Transform.h"
+#include "progress/GameSettings.h"
+#include "progress/LivesManager.h"
+#include "progress/StarsManager.h"
+#include "puzzle/Solver.h"
+#include "ui/AssetsManager.h"
+
+using engine::Ref;
+using engine::Vector3;
+
+namespace {
+
+// The level resources in path order.
+const char* const kLevelResources[] = {"Levels", "classic", "casual", "epic", "basic"};
+
+const char* const kMaskedTubeMethod = "AddMaskedTubeToLevel";
+const char* const kNextLevelMethod = "MoveToNextLevel";
+const char* const kUndoMethod = "UndoBehaviour";
+
+template <class T>
+bool Contains(const std::vector<Ref<T>>& list, const T* item) {
+  return std::any_of(list.begin(), list.end(), [item](const Ref<T>& r) { return r.get() == item; });
+}
+
+// Balls a pour has not sent yet: still only in the target's list of balls to move.
+int PendingBalls(const StackObject& tube) {
+  int n = 0;
+  for (const auto& b : tube.BallsToMove)
+    if (b && !Contains(tube.balls, b.get())) ++n;
+  return n;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------------------------------------------
+// Creation
+
+void GameplayManager::Awake() {
+  if (!Instance.Claim(this)) return;
+  selectedStack.reset();
+  LoadLevels();
+  // The settings bound the current and highest level by the length of the selected path.
+  GameSettings::SetLevelCountProvider([](int pathIndex) {
+    GameplayManager* gm = Instance.get();
+    if (!gm || pathIndex < 0 || pathIndex >= int(gm->levelsMappingPaths.size())) return -1;
+    return int(gm->levelsMappingPaths[pathIndex].size());
+  });
+  // The app-services start-up (remote configuration, event analytics) joins here with the services.
+
+  RegisterMethod(kMaskedTubeMethod, [this] { AddMaskedTubeToLevel(); });
+  RegisterMethod(kNextLevelMethod, [this] { MoveToNextLevel(); });
+  RegisterMethod(kUndoMethod, [this] { UndoBehaviour(); });
+  engine::StateDump::Register("board", [] {
+    GameplayManager* gm = Instance.get();
+    return gm ? gm->DumpBoard() : nlohmann::json(nullptr);
+  });
+}
+
+void GameplayManager::Start() {
+  if (Instance.get() != this) return;
+  // The game screen builds the first level once the screens exist; until then the board starts itself.
+  if (startsLevelsItself) LoadCurrentLevel(false);
+}
+
+void GameplayManager::OnDestroy() {
+  if (Instance.get() != this) return;
+  Instance.Release(this);
+  GameSettings::SetLevelCountProvider(nullptr);
+  engine::StateDump::Unregister("board");
+}
+
+// ----------------------------------------------------------------------------------------------------
+// Catalogue
+
+void GameplayManager::LoadLevels() {
+  levelsMappingPaths = {};
+  for (const char* name : kLevelResources) levelsMappingPaths.push_back(LoadLevelsPath(name));
+}
+
+std::vector<std::string> GameplayManager::LoadLevelsPath(const std::string& pathName) {
+  engine::Debug::Log(pathName);
+  stacks = {};
+  std::optional<std::string> text = engine::Resources::LoadText(pathName);
+  if (!text) return {};  // the resources have said which one is missing
+  return Level::SplitLevelLines(*text);
+}
+
+// ----------------------------------------------------------------------------------------------------
+// Templates and pools
+
+std::string GameplayManager::CurrentTubeTemplate() const {
+  AssetsManager* assets = AssetsManager::instance.get();
+  return assets ? assets->GetCurrentTubePrefab() : std::string();
+}
+
+std::string GameplayManager::CurrentBallTemplate() const {
+  AssetsManager* assets = AssetsManager::instance.get();
+  return assets ? assets->GetCurrentBallPrefab() : std::string();
+}
+
+std::string GameplayManager::MaskedTubeTemplate() const {
+  AssetsManager* assets = AssetsManager::instance.get();
+  return assets ? assets->GetMaskedTubePrefab() : std::string();
+}
+
+engine::GameObject* GameplayManager::InstantiateParked(const std::string& templateName) {
+  if (templateName.empty()) {
+    engine::Debug::LogError("GameplayManager: no skin catalogue in the scene, so no template to build from");
+    return nullptr;
+  }
+  engine::GameObject* go = engine::Templates::Instantiate(templateName);
+  if (!go) return nullptr;
+  templateScales_.try_emplace(templateName, go->transform()->localScale());
+  go->transform()->set_position(kParkingPosition);
+  go->transform()->set_rotation(0);
+  return go;
+}
+
+Vector3 GameplayManager::TemplateScale(const std::string& templateName) {
+  if (auto it = templateScales_.find(templateName); it != templateScales_.end()) return it->second;
+  // Never built yet: build one now, for the pool, and learn its scale from it.
+  if (engine::GameObject* go = InstantiateParked(templateName)) {
+    if (auto* tube = go->GetComponent<StackObject>()) {
+      ReturnStackToPool(tube);
+    } else if (auto* ball = go->GetComponent<BallBehaviour>()) {
+      ReturnBallToPool(ball);
+    } else {
+      engine::Destroy(go);
+    }
+  }
+  auto it = templateScales_.find(templateName);
+  return it != templateScales_.end() ? it->second : Vector3::one();
+}
+
+StackObject* GameplayManager::TakeStackFromPool() {
+  while (!StackObjectPool.empty()) {
+    Ref<StackObject> top = StackObjectPool.back();
+    StackObjectPool.pop_back();
+    if (top && !top->gameObject()->destroyPending()) return top.get();
+  }
+  engine::GameObject* go = InstantiateParked(CurrentTubeTemplate());
+  StackObject* tube = go ? go->GetComponent<StackObject>() : nullptr;
+  if (go && !tube) {
+    engine::Debug::LogError("GameplayManager: the tube template has no StackObject");
+    engine::Destroy(go);
+  }
+  return tube;
+}
+
+BallBehaviour* GameplayManager::TakeBallFromPool() {
+  while (!BallBehaviourPool.empty()) {
+    Ref<BallBehaviour> top = BallBehaviourPool.back();
+    BallBehaviourPool.pop_back();
+    if (top && !top->gameObject()->destroyPending()) return top.get();
+  }
+  engine::GameObject* go = InstantiateParked(CurrentBallTemplate());
+  BallBehaviour* ball = go ? go->GetComponent<BallBehaviour>() : nullptr;
+  if (go && !ball) {
+    engine::Debug::LogError("GameplayManager: the ball template has no BallBehaviour");
+    engine::Destroy(go);
+  }
+  return ball;
+}
+
+void GameplayManager::ReturnStackToPool(StackObject* stack) {
+  stack->StopAnimation();
+  stack->transform()->set_position(kParkingPosition);
+  stack->transform()->SetParent(nullptr);
+  StackObjectPool.emplace_back(stack);
+}
+
+void GameplayManager::ReturnBallToPool(BallBehaviour* ball) {
+  ball->transform()->set_position(kParkingPosition);
+  if (ball->BallState == BallState::Moving) {
+    ball->shouldStopHover = true;
+  } else {
+    ball->CurrentHoverSpeed = 0;
+    ball->BallState = BallState::None;
+  }
+  ball->transform()->SetParent(nullptr);
+  BallBehaviourPool.emplace_back(ball);
+}
+
+bool GameplayManager::InBallPool(const BallBehaviour* ball) const {
+  return Contains(BallBehaviourPool, ball);
+}
+
+void GameplayManager::ClearBallsPool() {
+  for (auto& ball : BallBehaviourPool)
+    if (ball) engine::Destroy(ball->gameObject());
+  BallBehaviourPool.clear();
+}
+
+void GameplayManager::ClearTubesPool() {
+  for (auto& tube : StackObjectPool)
+    if (tube) engine::Destroy(tube->gameObject());
+  StackObjectPool.clear();
+}
+
+// ----------------------------------------------------------------------------------------------------
+// Setting up and clearing the board
+
+int GameplayManager::LevelCapacity() const {
+  return CurrentLevel.LevelCapacity();
+}
+
+int GameplayManager::IndexOfStack(const StackObject* stack) const {
+  for (size_t i = 0; i < stacks.size(); ++i)
+    if (stacks[i].get() == stack) return int(i);
+  return -1;
+}
+
+void GameplayManager::LoadCurrentLevel(bool showInertial) {
+  // A win screen still due belongs to the board this set-up replaces.
+  CancelInvoke(kNextLevelMethod);
+  isHiddenLevel = CheckHiddenLevel();
+  if (StarsManager* stars = StarsManager::instance.get()) stars->OnStartLevel();
+  AllStackCollidersStatus(true);
+  IsPlayedFirstMove = false;
+  ClearCurrentLevel();
+  // The game screen shows the level number, hides the levels page and the hint arrows, and refills
+  // the undo allowance here once it exists.
+
+  const int path = GameSettings::SelectedPathIndex();
+  const int levelNumber = GameSettings::CurrentLevel();
+  isPlayedMaxLevel = levelNumber == GameSettings::MaxLevel();
+  // The level-start event goes to the app services here once they exist.
+
+  const std::vector<std::string>* lines =
+      path >= 0 && path < int(levelsMappingPaths.size()) ? &levelsMappingPaths[path] : nullptr;
+  if (!lines || levelNumber < 1 || levelNumber > int(lines->size())) {
+    engine::Debug::LogError("GameplayManager: path " + std::to_string(path) + " has no level " +
+                            std::to_string(levelNumber) + "; the board stays empty");
+    CurrentLevel = Level("");
+    UpdateStacksPositionsAndScales();
+    return;
+  }
+  CurrentLevel = Level((*lines)[levelNumber - 1]);
+
+  const std::string tubeTemplate = CurrentTubeTemplate();
+  const std::string ballTemplate = CurrentBallTemplate();
+  const Vector3 tubeScale = TemplateScale(tubeTemplate);
+  const Vector3 ballScale = TemplateScale(ballTemplate);
+  for (size_t i = 0; i < CurrentLevel.stackBalls.size(); ++i) {
+    const stackBallsHeightMapp& line = CurrentLevel.stackBalls[i];
+    StackObject* tube = TakeStackFromPool();
+    if (!tube) break;  // no template to build from: the reason is in the log
+    tube->gameObject()->name = "stack" + std::to_string(i);
+    tube->transform()->set_localScale(tubeScale);
+    tube->transform()->SetParent(transform());
+    tube->UpdateTubeHeight(line.stackLimit);
+    tube->Clear();
+    tube->limit = line.stackLimit;
+    const size_t count = line.ballsMap.size();
+    for (size_t j = 0; j < count; ++j) {
+      BallBehaviour* ball = TakeBallFromPool();
+      if (!ball) break;
+      ball->transform()->set_localScale(ballScale);
+      const size_t before = tube->balls.size();
+      tube->Push(ball, line.ballsMap[j]);
+      if (tube->balls.size() == before) {
+        // The line holds more balls than the tube takes; the tube has said so, the ball goes back.
+        ReturnBallToPool(ball);
+        continue;
+      }
+      ball->transform()->set_localScale(ballScale);
+      if (isHiddenLevel && j + 1 < count) ball->IsHiddenBall();
+      ball->PlayHoverAction();
+    }
+    stacks.emplace_back(tube);
+    tube->gameObject()->SetActive(true);
+  }
+  UpdateStacksPositionsAndScales();
+  timeLevelStarted = engine::Clock::Now();
+
+  if (showInertial && !CheckShowingRateUs()) {
+    // The interstitial between levels is asked for here once the ad services exist.
+  }
+  if (CheckPlayAudioAd()) {
+    lastLvlPlayingAudioAd = levelNumber;
+    // The audio ad is started here once the ad services exist.
+  }
+  if (levelNumber == lastAddedTubeLevel) {
+    AddEmptyTubeToLevel();
+  } else if (levelNumber > 2 || GameSettings::PathTitle() != "Challenge") {
+    Invoke(kMaskedTubeMethod, kMaskedTubeDelay);
+  }
+  // The level tutorial, or the hint tutorial when it is due, starts here once the tutorial exists.
+}
+
+void GameplayManager::Restart() {
+  ClearCurrentLevel();
+  LoadCurrentLevel(true);
+}
+
+void GameplayManager::ClearCurrentLevel() {
+  // A placeholder still due would land on a board that is gone, and an undo still waiting for its
+  // pour to end would act on the next board.
+  CancelInvoke(kMaskedTubeMethod);
+  CancelInvoke(kUndoMethod);
+  DestroyMaskedTube();
+  Solver::ClearBlackList();
+  levelCompleted = false;
+
+  // Lifted balls are destroyed rather than pooled. A list of lifted balls can still name balls that
+  // have since gone back into a tube (an undo lifts from the target and pours elsewhere); those are
+  // on the board and are pooled with their tube below.
+  for (auto& tube : stacks) {
+    if (!tube) continue;
+    for (auto& ball : tube->SelectedBalls) {
+      if (!ball) continue;
+      bool inATube = false;
+      for (auto& other : stacks)
+        if (other && (Contains(other->balls, ball.get()) || Contains(other->BallsToMove, ball.get())))
+          inATube = true;
+      if (inATube) continue;
+      ball->transform()->SetParent(nullptr);
+      engine::Destroy(ball->gameObject());
+    }
+  }
+
+  const Vector3 tubeScale = stacks.empty() ? Vector3::one() : TemplateScale(CurrentTubeTemplate());
+  for (auto& tube : stacks) {
+    if (!tube) continue;
+    // Balls of a pour not sent yet belong to no tube; they go back to the pool with the others.
+    for (BallBehaviour* ball : tube->CancelPour()) {
+      if (!ball || Contains(tube->balls, ball)) continue;
+      ball->ResetProperties();
+      if (ball->gameObject()->activeSelf() && !InBallPool(ball)) ReturnBallToPool(ball);
+    }
+    tube->SelectedBalls.clear();
+    tube->transform()->set_localScale(tubeScale);
+    for (auto& ball : tube->balls) {
+      if (!ball) continue;
+      ball->ResetProperties();
+      if (ball->gameObject()->activeSelf() && !InBallPool(ball.get())) ReturnBallToPool(ball.get());
+    }
+    tube->balls.clear();
+    ReturnStackToPool(tube.get());
+  }
+  stacks.clear();
+  LevelMovementActionMappings.clear();
+  selectedStack.reset();
+}
+
+void GameplayManager::MoveToNextLevel() {
+  // The game screen opens the win screen here (OnWinLevel) once it exists.
+  ClearCurrentLevel();
+  // Until then the board goes on to the level the win has made current.
+  if (startsLevelsItself) LoadCurrentLevel(true);
+}
+
+void GameplayManager::AllStackCollidersStatus(bool status) {
+  if (InputManager* input = InputManager::instance.get()) input->set_isActive(status);
+}
+
+void GameplayManager::UpdateStacksPositionsAndScales() {
+  const int count = int(stacks.size()) + (maskedTube ? 1 : 0);
+  LevelTubesPositions = ::LevelTubesPositions(count, LevelCapacity());
+  if (count == 0) return;
+  const int path = GameSettings::SelectedPathIndex();
+  const int levelNumber = GameSettings::CurrentLevel();
+  const Vector3 templateScale = TemplateScale(CurrentTubeTemplate());
+  for (int i = 0; i < count; ++i) {
+    TubeObjDynamicHeight* tube =
+        i < int(stacks.size()) ? static_cast<TubeObjDynamicHeight*>(stacks[i].get()) : maskedTube.get();
+    if (!tube) continue;
+    engine::Transform* t = tube->transform();
+    t->set_localPosition(LevelTubesPositions.GetLocalPosition(i, path, levelNumber));
+    const Vector3 scale = LevelTubesPositions.GetLocalScale(templateScale, path, levelNumber);
+    t->set_localScale(scale);
+    const auto& tubes = CurrentLevel.stackBalls;
+    const int limit = i < int(tubes.size()) ? tubes[i].stackLimit : (tubes.empty() ? 0 : tubes[0].stackLimit);
+    tube->TubeObjDynamicHeight::UpdateTubeHeight(limit);
+    if (engine::BoxCollider2D* hit = tube->HitArea())
+      hit->set_size(LevelTubesPositions.GetHitAreaSize(hit->size(), scale));
+  }
+}
+
+// ----------------------------------------------------------------------------------------------------
+// Questions for the screens
+
+bool GameplayManager::CanDoAnyAction() const {
+  return std::all_of(stacks.begin(), stacks.end(),
+                     [](const Ref<StackObject>& s) { return !s || s->GetColliderStatus(); });
+}
+
+bool GameplayManager::IfDoingAnyMovement() const {
+  return !LevelMovementActionMappings.empty();
+}
+
+bool GameplayManager::CheckBeginnerPlayer() const {
+  const int n = GameSettings::CurrentLevel();
+  return n >= 1 && n <= 10;
+}
+
+bool GameplayManager::CheckShowingRateUs() const {
+  const int n = GameSettings::CurrentLevel();
+  if (GameSettings::PlayerRatedGame() || n != GameSettings::MaxLevel()) return false;
+  return n == GameSettings::rate_us_shown_1 + 1 || n == GameSettings::rate_us_shown_2 + 1 ||
+         n == GameSettings::rate_us_shown_3 + 1;
+}
+
+bool GameplayManager::CheckPlayAudioAd() const {
+  const int n = GameSettings::CurrentLevel();
+  const int start = GameSettings::Odeeo_start_android;
+  const int freq = GameSettings::Odeeo_freq_android;
+  if (n == lastLvlPlayingAudioAd) return false;
+  if (n == start) return true;
+  if (n < start || freq == 0) return false;
+  return freq == -1 || (n - start) % freq == 0;
+}
+
+Vector3 GameplayManager::GetTubeSelectedBallPos(int tubeIndex) const {
+  if (tubeIndex < 0 || tubeIndex >= int(stacks.size()) || !stacks[tubeIndex]) {
+    engine::Debug::LogError("index out of range");
+    return {100, 100, 100};
+  }
+  return stacks[tubeIndex]->LiftPoint();
+}
+
+// ----------------------------------------------------------------------------------------------------
+// Moves
+
+void GameplayManager::ResumeHover(StackObject* stack) {
+  for (auto& ball : stack->balls)
+    if (ball) ball->ResumeHover();
+}
+
+void GameplayManager::PutBackSelection(StackObject* stack, bool resumeHover) {
+  auto& lifted = stack->SelectedBalls;
+  if (!lifted.empty()) {
+    for (auto it = lifted.rbegin(); it != lifted.rend(); ++it)
+      if (*it) stack->SetBallInStack(it->get(), (*it)->BallColor);
+    if (lifted.front()) lifted.front()->SetBallInIndexPosition();
+    if (resumeHover) ResumeHover(stack);
+  }
+  lifted.clear();
+  if (selectedStack.get() == stack) selectedStack.reset();
+}
+
+void GameplayManager::SelectStack(StackObject* stack) {
+  if (levelCompleted || !stack) return;
+  // Only tubes of this board take taps (a stale tap can name a tube that went back to the pool).
+  if (IndexOfStack(stack) < 0) return;
+  // The tutorial hears of the tap (OnFinishStep with the tube's index) here once it exists, and the
+  // game screen hides the hint arrows.
+
+  StackObject* selected = selectedStack.get();
+  if (selected && selected->SelectedBalls.empty()) {
+    // A selection that lifted nothing is no selection.
+    selectedStack.reset();
+    selected = nullptr;
+  }
+
+  if (!selected) {
+    for (auto& tube : stacks)
+      if (tube) tube->SelectedBalls.clear();
+    if (stack->Select()) selectedStack = stack;
+    return;
+  }
+
+  if (stack == selected) {
+    PutBackSelection(stack, true);
+    return;
+  }
+
+  auto& lifted = selected->SelectedBalls;
+  const BallBehaviour* top = lifted.front().get();
+  // Room counts the balls a pour into the tube has still to send, so a tube is never overfilled.
+  const int room = stack->limit - int(stack->balls.size()) - PendingBalls(*stack);
+  if (!top || !stack->CanAdd(top->BallColor) || room <= 0) {
+    // Another colour: the lifted run drops back into its slots and the tapped tube is selected.
+    for (auto it = lifted.rbegin(); it != lifted.rend(); ++it)
+      if (*it) selected->Push(it->get(), (*it)->BallColor);
+    lifted.clear();
+    selectedStack.reset();
+    SelectStack(stack);
+    return;
+  }
+
+  // A pour.
+  if (StarsManager* stars = StarsManager::instance.get()) stars->OnPlayerMove();
+  const int n = std::min(room, int(lifted.size()));
+  std::vector<Ref<BallBehaviour>> run(lifted.begin(), lifted.begin() + n);
+  for (int k = int(lifted.size()) - 1; k >= n; --k)
+    if (lifted[k]) selected->SetBallInStack(lifted[k].get(), lifted[k]->BallColor);
+  stack->PushBallsInStack(run, [this](bool status) { AllStackCollidersStatus(status); });
+  LevelMovementActionMappings.emplace_back(Ref<StackObject>(selected), Ref<StackObject>(stack), n);
+  ResumeHover(selected);
+  ++MovingSteps;
+  if (!IsPlayedFirstMove) {
+    IsPlayedFirstMove = true;
+    if (!CheckBeginnerPlayer())
+      if (LivesManager* lives = LivesManager::instance.get()) lives->OnLoseLive();
+  }
+  selected->UnHideLastBall();
+  selected->SelectedBalls.clear();
+  selectedStack.reset();
+}
+
+void GameplayManager::CheckWinState() {
+  // A second pour landing after the win must not win the level again.
+  if (levelCompleted) return;
+  const int capacity = LevelCapacity();
+  for (auto& tube : stacks) {
+    if (!tube) continue;
+    const auto& balls = tube->balls;
+    if (balls.empty()) continue;
+    if (int(balls.size()) != capacity) return;
+    const ::BallColor bottom = balls.front() ? balls.front()->BallColor : ::BallColor::None;
+    for (auto& ball : balls)
+      if (!ball || ball->BallColor != bottom) return;
+  }
+
+  // A whole full tube may still be lifted when the last pour lands; it goes back for the celebration.
+  if (StackObject* selected = selectedStack.get()) PutBackSelection(selected, false);
+
+  // The game screen hears the level has ended (OnEndLevel) here once it exists.
+  if (StarsManager* stars = StarsManager::instance.get()) stars->OnFinishLevel();
+  AllStackCollidersStatus(false);
+  if (LivesManager* lives = LivesManager::instance.get()) lives->OnGainLive();
+  const int levelNumber = GameSettings::CurrentLevel();
+  if (levelNumber == lastAddedTubeLevel) lastAddedTubeLevel = -1;
+  GameSettings::CurrentLevel(levelNumber + 1);
+  // The game screen plays the gain-a-life animation (EnableCompleteLevelLiveAnim) here once it exists.
+  if (GameSettings::MaxLevel() < GameSettings::CurrentLevel()) {
+    // The milestone report of the attribution SDK (highest level + 1) goes here once it exists.
+    GameSettings::MaxLevel(GameSettings::CurrentLevel());
+  }
+  for (auto& tube : stacks)
+    if (tube && !tube->balls.empty()) tube->StartAnimation(true);
+  levelCompleted = true;
+  // The game screen disables its in-game buttons (inGameButtonsDisabled) here once it exists.
+  Invoke(kNextLevelMethod, kWinScreenDelay);
+}
+
+bool GameplayManager::CanDoUndo() const {
+  if (LevelMovementActionMappings.empty()) return false;
+  auto landing = [](const Ref<StackObject>& s) { return s && s->lockers > 0; };
+  const LevelMovementActionMapping& newest = LevelMovementActionMappings.back();
+  if (landing(newest.MoveFrom) || landing(newest.MoveTo)) return false;
+  if (lastUndo && (landing(lastUndo->MoveFrom) || landing(lastUndo->MoveTo))) return false;
+  return true;
+}
+
+void GameplayManager::UndoBehaviour() {
+  // Once the level is won the board is only waiting for the win screen.
+  if (levelCompleted || LevelMovementActionMappings.empty()) return;
+  const LevelMovementActionMapping& newest = LevelMovementActionMappings.back();
+  StackObject* from = newest.MoveFrom.get();
+  StackObject* to = newest.MoveTo.get();
+  if (!from || !to) {
+    LevelMovementActionMappings.pop_back();
+    return;
+  }
+  InputManager* input = InputManager::instance.get();
+  if ((input && input->isBusy()) || from->isBusy || to->isBusy) {
+    Invoke(kUndoMethod, kUndoRetryDelay);
+    return;
+  }
+  if (StackObject* selected = selectedStack.get()) SelectStack(selected);
+  lastUndo = LevelMovementActionMappings.back();
+  LevelMovementActionMappings.pop_back();
+  std::vector<Ref<BallBehaviour>> run = to->Pop(lastUndo->BallsCount);
+  from->PushBallsInStack(run, [this](bool status) { AllStackCollidersStatus(status); });
+  // The run now flies back; the target no longer has anything lifted.
+  to->SelectedBalls.clear();
+}
+
+// ----------------------------------------------------------------------------------------------------
+// Extra tube and hidden level
+
+void GameplayManager::DestroyMaskedTube() {
+  if (TubeObjDynamicHeight* masked = maskedTube.get()) {
+    masked->transform()->SetParent(nullptr);
+    engine::Destroy(masked->gameObject());
+  }
+  maskedTube.reset();
+}
+
+void GameplayManager::AddMaskedTubeToLevel() {
+  // Only one placeholder stands on a board, whatever was scheduled.
+  DestroyMaskedTube();
+  if (CurrentLevel.stackBalls.empty()) return;
+  engine::GameObject* go = InstantiateParked(MaskedTubeTemplate());
+  if (!go) return;
+  TubeObjDynamicHeight* masked = go->GetComponent<TubeObjDynamicHeight>();
+  if (!masked) {
+    engine::Debug::LogError("GameplayManager: the placeholder template has no TubeObjDynamicHeight");
+    engine::Destroy(go);
+    return;
+  }
+  go->transform()->SetParent(transform());
+  masked->limit = LevelCapacity();
+  maskedTube = masked;
+  go->SetActive(true);
+  UpdateStacksPositionsAndScales();
+}
+
+void GameplayManager::AddEmptyTubeToLevel() {
+  DestroyMaskedTube();
+  CancelInvoke(kMaskedTubeMethod);
+  if (CurrentLevel.stackBalls.empty()) {
+    engine::Debug::LogWarning("GameplayManager: no level in play to add a tube to");
+    return;
+  }
+  StackObject* tube = TakeStackFromPool();
+  if (!tube) return;
+  tube->gameObject()->name = "stack" + std::to_string(stacks.size());
+  tube->transform()->SetParent(transform());
+  tube->Clear();
+  tube->limit = LevelCapacity();
+  tube->UpdateTubeHeight(tube->limit);
+  stacks.emplace_back(tube);
+  tube->gameObject()->SetActive(true);
+  UpdateStacksPositionsAndScales();
+  if (StarsManager* stars = StarsManager::instance.get()) stars->OnAddingTube();
+}
+
+bool GameplayManager::CheckHiddenLevel() const {
+  if (!GameSettings::hidden_level_active_android) return false;
+  const int n = GameSettings::CurrentLevel();
+  const int start = GameSettings::hidden_level_start_android;
+  const int freq = GameSettings::hidden_level_freq_android;
+  if (n == start) return true;
+  if (n < start || freq == 0) return false;
+  return freq == -1 || (n - start) % freq == 0;
+}
+
+// ----------------------------------------------------------------------------------------------------
+// State dump
+
+nlohmann::json GameplayManager::DumpBoard() const {
+  using nlohmann::json;
+  auto ballJson = [](const BallBehaviour* b) {
+    json j;
+    j["color"] = int(b->BallColor);
+    j["covered"] = b->IsCovered();
+    j["state"] = int(b->BallState);
+    return j;
+  };
+  json out;
+  out["path"] = GameSettings::SelectedPathIndex();
+  out["level"] = GameSettings::CurrentLevel();
+  out["levelCapacity"] = LevelCapacity();
+  out["hiddenLevel"] = isHiddenLevel;
+  json tubes = json::array();
+  for (const auto& ref : stacks) {
+    const StackObject* s = ref.get();
+    if (!s) {
+      tubes.push_back(nullptr);
+      continue;
+    }
+    json t;
+    t["name"] = s->gameObject()->name;
+    t["capacity"] = s->limit;
+    json balls = json::array();
+    for (const auto& b : s->balls)
+      if (b) balls.push_back(ballJson(b.get()));
+    t["balls"] = balls;
+    json lifted = json::array();
+    for (const auto& b : s->SelectedBalls)
+      if (b && !Contains(s->balls, b.get())) lifted.push_back(ballJson(b.get()));
+    t["lifted"] = lifted;
+    t["busy"] = s->isBusy;
+    t["pouring"] = s->CanMoveBalls;
+    t["landing"] = s->lockers;
+    t["toSend"] = PendingBalls(*s);
+    t["collider"] = s->GetColliderStatus();
+    t["animationTimer"] = s->animationTimer;
+    tubes.push_back(t);
+  }
+  out["tubes"] = tubes;
+  out["selected"] = IndexOfStack(selectedStack.get());
+  if (const TubeObjDynamicHeight* masked = maskedTube.get()) {
+    Vector3 p = masked->transform()->localPosition();
+    out["placeholder"] = {{"capacity", masked->limit}, {"x", p.x}, {"y", p.y}};
+  } else {
+    out["placeholder"] = nullptr;
+  }
+  out["extraTube"] = stacks.size() > CurrentLevel.stackBalls.size();
+  json history = json::array();
+  for (const auto& m : LevelMovementActionMappings)
+    history.push_back({IndexOfStack(m.MoveFrom.get()), IndexOfStack(m.MoveTo.get()), m.BallsCount});
+  out["undo"] = history;
+  if (lastUndo)
+    out["lastUndo"] = {IndexOfStack(lastUndo->MoveFrom.get()), IndexOfStack(lastUndo->MoveTo.get()),
+                       lastUndo->BallsCount};
+  else
+    out["lastUndo"] = nullptr;
+  out["MovingSteps"] = MovingSteps;
+  out["levelCompleted"] = levelCompleted;
+  out["IsPlayedFirstMove"] = IsPlayedFirstMove;
+  out["isPlayedMaxLevel"] = isPlayedMaxLevel;
+  out["lastAddedTubeLevel"] = lastAddedTubeLevel;
+  out["lastLvlPlayingAudioAd"] = lastLvlPlayingAudioAd;
+  out["timeLevelStarted"] = engine::Clock::Format(timeLevelStarted);
+  out["layout"] = LevelTubesPositions.ToJson();
+  out["pools"] = {{"tubes", StackObjectPool.size()}, {"balls", BallBehaviourPool.size()}};
+  out["inputActive"] = InputManager::instance ? InputManager::instance->_isActive : false;
+  out["inputQueue"] = InputManager::instance ? InputManager::instance->inputStack.size() : 0;
+  return out;
+}
+
+void GameplayManager::DumpSummary(nlohmann::json& out) const {
+  out["tubes"] = stacks.size();
+  out["selected"] = IndexOfStack(selectedStack.get());
+  out["MovingSteps"] = MovingSteps;
+  out["levelCompleted"] = levelCompleted;
+}

@@ -1,0 +1,226 @@
+#include "scenes/StackScene.h"
+
+#include <memory>
+
+#include "board/AddTubeAction.h"
+#include "board/BallBehaviour.h"
+#include "board/GameplayManager.h"
+#include "board/InputManager.h"
+#include "board/StackObject.h"
+#include "board/TubeObjDynamicHeight.h"
+#include "engine/AnimationClip.h"
+#include "engine/Animator.h"
+#include "engine/BoxCollider2D.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/ParticleSystem.h"
+#include "engine/SceneManager.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Templates.h"
+#include "engine/Transform.h"
+#include "progress/ProgressSetup.h"
+#include "scenes/SkinLooks.h"
+#include "ui/ThemesManager.h"
+
+using engine::AnimatedProperty;
+using engine::AnimationClip;
+using engine::AnimationCurve;
+using engine::GameObject;
+using engine::Transform;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+// Ball motion, in the tube's local units: a slow bob of a few hundredths, a half-second uncover.
+constexpr float kHoverSpeed = 0.15f;
+constexpr float kHoverAmplitude = 0.04f;
+constexpr float kUnHideSpeed = 2.0f;
+
+// The tube's hit area before the layout sizes it: the tube's width, from just above the lift point
+// down past the bottom of a capacity-5 tube, so rows laid out one hit area apart meet without a gap.
+constexpr Vector2 kHitAreaSize{1.25f, 6.0f};
+constexpr Vector2 kHitAreaOffset{0.0f, -2.6f};
+
+// The placeholder catches the eye every few seconds.
+constexpr float kTimeBetweenShake = 3.0f;
+
+GameObject* Child(const std::string& name, Transform* parent, Vector3 localPosition = {}) {
+  GameObject* go = GameObject::Create(name, parent);
+  go->transform()->set_localPosition(localPosition);
+  return go;
+}
+
+// The placeholder's body swings about its rim, or hops once.
+std::shared_ptr<const AnimationClip> ShakeClip() {
+  auto clip = std::make_shared<AnimationClip>("Shake", 0.6f, false);
+  clip->AddTrack(
+      "Body", AnimatedProperty::LocalRotation,
+      AnimationCurve({{0, 0}, {0.1f, 6}, {0.2f, -6}, {0.3f, 4}, {0.4f, -4}, {0.5f, 2}, {0.6f, 0}}));
+  return clip;
+}
+
+std::shared_ptr<const AnimationClip> MoveClip() {
+  auto clip = std::make_shared<AnimationClip>("Move", 0.4f, false);
+  clip->AddTrack("Body", AnimatedProperty::LocalPositionY, AnimationCurve({{0, 0}, {0.2f, 0.3f}, {0.4f, 0}}));
+  return clip;
+}
+
+GameObject* BuildTube(Transform* parent, int tubeSet, bool dark) {
+  GameObject* root = GameObject::Create("Tube", parent);
+  root->tag = "Stack";
+  root->transform()->set_localScale({StackScene::kTubeScale, StackScene::kTubeScale, StackScene::kTubeScale});
+
+  // The main picture is the root's own, sliced so the height can follow the capacity.
+  auto* picture = root->AddComponent<engine::SpriteRenderer>();
+  picture->set_drawMode(engine::SpriteDrawMode::Sliced);
+  picture->set_sortingOrder(SkinLooks::kTubeOrder);
+  auto* hit = root->AddComponent<engine::BoxCollider2D>();
+  hit->set_size(kHitAreaSize);
+  hit->set_offset(kHitAreaOffset);
+
+  GameObject* glow = Child("Glow", root->transform(), {0, SkinLooks::kGlowOffsetY, 0});
+  auto* glowPicture = glow->AddComponent<engine::SpriteRenderer>();
+  glowPicture->set_drawMode(engine::SpriteDrawMode::Sliced);
+  glowPicture->set_sortingOrder(SkinLooks::kGlowOrder);
+  glowPicture->set_color(engine::Color::clear());
+
+  GameObject* lift = Child("SelectedBallPosition", root->transform(), {0, SkinLooks::kLiftPointY, 0});
+
+  GameObject* particles = Child("Particle", root->transform());
+  auto* particle = particles->AddComponent<engine::ParticleSystem>();
+  particle->playOnAwake = false;
+  particle->looping = false;
+
+  // The dance rig: "Tube" drives the tube, "Ball1".."Ball4" the balls of a flip, "Body" is the
+  // picture drawn while the tube dances. Shown only while a dance runs.
+  GameObject* rig = Child("DanceRig", root->transform());
+  auto* dance = rig->AddComponent<engine::Animator>();
+  auto* tube = root->AddComponent<StackObject>();
+  tube->dancerObjects.emplace_back(Child("Tube", rig->transform())->transform());
+  for (int k = 1; k <= 4; ++k)
+    tube->dancerObjects.emplace_back(Child("Ball" + std::to_string(k), rig->transform())->transform());
+  GameObject* body = Child("Body", rig->transform());
+  auto* bodyPicture = body->AddComponent<engine::SpriteRenderer>();
+  bodyPicture->set_drawMode(engine::SpriteDrawMode::Sliced);
+  bodyPicture->set_sortingOrder(SkinLooks::kTubeOrder);
+  rig->SetActive(false);
+
+  tube->mainSpriteRenderer = picture;
+  tube->animationSpriteRenderer = glowPicture;
+  tube->SelectedBallPosition = lift->transform();
+  tube->particle = particle;
+  tube->danceAnimation = dance;
+  tube->collider = hit;
+  tube->tubeHeightMapping = SkinLooks::TubeHeights();
+  SkinLooks::DressTube(*tube, tubeSet, dark);
+  return root;
+}
+
+GameObject* BuildPlaceholder(Transform* parent, int tubeSet) {
+  GameObject* root = GameObject::Create("MaskedTube", parent);
+  root->tag = "Stack";
+  root->transform()->set_localScale({StackScene::kTubeScale, StackScene::kTubeScale, StackScene::kTubeScale});
+  auto* hit = root->AddComponent<engine::BoxCollider2D>();
+  hit->set_size(kHitAreaSize);
+  hit->set_offset(kHitAreaOffset);
+
+  // The picture sits on a child so the attention animation can swing it without touching the layout.
+  GameObject* body = Child("Body", root->transform());
+  auto* picture = body->AddComponent<engine::SpriteRenderer>();
+  picture->set_drawMode(engine::SpriteDrawMode::Sliced);
+  picture->set_sortingOrder(SkinLooks::kTubeOrder);
+
+  auto* animator = root->AddComponent<engine::Animator>();
+  animator->AddState("Idle", nullptr);
+  animator->AddState("Shake", ShakeClip());
+  animator->AddState("Move", MoveClip());
+  animator->AddParameter("Shake", engine::AnimatorParameterType::Trigger);
+  animator->AddParameter("Move", engine::AnimatorParameterType::Trigger);
+  animator->AddAnyStateTransition("Shake").conditions.push_back(
+      {engine::AnimatorConditionMode::If, "Shake", 0});
+  animator->AddAnyStateTransition("Move").conditions.push_back(
+      {engine::AnimatorConditionMode::If, "Move", 0});
+  for (const char* state : {"Shake", "Move"}) {
+    engine::AnimatorTransition& back = animator->AddTransition(state, "Idle");
+    back.hasExitTime = true;
+    back.exitTime = 1;
+  }
+
+  auto* placeholder = root->AddComponent<TubeObjDynamicHeight>();
+  placeholder->mainSpriteRenderer = picture;
+  placeholder->tubeHeightMapping = SkinLooks::TubeHeights();
+  auto* action = root->AddComponent<AddTubeAction>();
+  action->timeBetweenShake = kTimeBetweenShake;
+  SkinLooks::DressPlaceholder(*placeholder, tubeSet);
+  return root;
+}
+
+GameObject* BuildBall(Transform* parent, int ballSet) {
+  GameObject* root = GameObject::Create("Ball", parent);
+  auto* picture = root->AddComponent<engine::SpriteRenderer>();
+  picture->set_sortingOrder(BallBehaviour::kRestSortingOrder);
+  GameObject* cover = Child("Hidden", root->transform());
+  auto* coverPicture = cover->AddComponent<engine::SpriteRenderer>();
+  coverPicture->set_sortingOrder(SkinLooks::kCoverOrder);
+  coverPicture->set_enabled(false);
+
+  auto* ball = root->AddComponent<BallBehaviour>();
+  ball->HoverSpeed = kHoverSpeed;
+  ball->Amplt = kHoverAmplitude;
+  ball->unHideSpeed = kUnHideSpeed;
+  ball->myRenderer = picture;
+  ball->hideSprite = coverPicture;
+  SkinLooks::DressBall(*ball, ballSet);
+  return root;
+}
+
+}  // namespace
+
+std::string StackScene::TubeTemplateName(int tubeSet, bool dark) {
+  return "Tube" + std::to_string(tubeSet + 1) + (dark ? "Dark" : "Light");
+}
+
+std::string StackScene::MaskedTubeTemplateName(int tubeSet) {
+  return "MaskedTube" + std::to_string(tubeSet + 1);
+}
+
+std::string StackScene::BallTemplateName(int ballSet) {
+  return "Ball" + std::to_string(ballSet + 1);
+}
+
+void StackScene::RegisterTemplates() {
+  for (int set = 0; set < ThemesManager::tubesCount; ++set) {
+    for (bool dark : {false, true})
+      engine::Templates::Register(TubeTemplateName(set, dark),
+                                  [set, dark](Transform* parent) { return BuildTube(parent, set, dark); });
+    engine::Templates::Register(MaskedTubeTemplateName(set),
+                                [set](Transform* parent) { return BuildPlaceholder(parent, set); });
+  }
+  for (int set = 0; set < ThemesManager::ballsSetsCount; ++set)
+    engine::Templates::Register(BallTemplateName(set),
+                                [set](Transform* parent) { return BuildBall(parent, set); });
+}
+
+void StackScene::Register() {
+  RegisterTemplates();
+  engine::SceneManager::AddToBuildList(kName, [] { Build(); });
+}
+
+void StackScene::Build() {
+  SkinLooks::EnsureSprites();
+
+  GameObject* camera = GameObject::Create("Main Camera");
+  camera->tag = "MainCamera";
+  camera->transform()->set_position({0, 0, -10});
+  camera->AddComponent<engine::Camera>()->set_orthographicSize(kCameraSize);
+
+  SkinLooks::BuildAssetsManager();
+  ProgressSetup::CreateManagers();
+  GameObject::Create("InputManager")->AddComponent<InputManager>();
+
+  // The board is laid out around the gameplay manager's object.
+  GameObject* board = GameObject::Create("GameplayManager");
+  board->transform()->set_position({0, kBoardY, 0});
+  board->AddComponent<GameplayManager>();
+}
