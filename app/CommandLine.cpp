@@ -23,6 +23,8 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
       ->check(CLI::Range(0, 100000000));
   app.add_option("--autoplay", autoplay, "Let the solver play this many levels")->check(CLI::Range(0, 100000));
   app.add_flag("--list-commands", listCommands, "List the script commands and exit");
+  app.add_flag("--deliver-notifications", deliverNotifications,
+               "Show the profile's notifications that are due on the desktop and exit (for a timer)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -17,6 +17,7 @@ struct CommandLine {
   int frames = -1;          // headless run length when there is no script
   int autoplay = 0;         // levels the solver plays through taps
   bool listCommands = false;
+  bool deliverNotifications = false;  // show the profile's due notifications and exit
 
   // Returns the exit code to leave with when the program should stop now (help, bad options).
   std::optional<int> Parse(int argc, char** argv);

@@ -14,6 +14,9 @@
 #include "engine/Script.h"
 #include "engine/StateDump.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "platform/DesktopNotifier.h"
+#include "platform/INotificationService.h"
+#include "platform/LocalNotificationService.h"
 #include "platform/PlatformConfig.h"
 #include "scenes/GameSetup.h"
 
@@ -26,6 +29,7 @@ constexpr int kDefaultHeadlessFrames = 600;
 }  // namespace
 
 int GameApp::Run() {
+  if (options_.deliverNotifications) return DeliverNotifications();
   ScriptCommands::RegisterBuiltins();
   GameSetup::RegisterScriptCommands();
   if (options_.listCommands) {
@@ -69,7 +73,28 @@ int GameApp::Run() {
   engine.Quit();
   if (!options_.dumpState.empty() && !StateDump::WriteFile(options_.dumpState)) code = 1;
   PlayerPrefs::Close();
+  INotificationService::SetCurrent(nullptr);
   return code;
+}
+
+int GameApp::DeliverNotifications() {
+  const fs::path folder = options_.profile.empty() ? Profile::DefaultFolder() : fs::path(options_.profile);
+  const fs::path file = LocalNotificationService::FileIn(folder);
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    std::cout << "ballsort: no notifications are scheduled in " << folder.string() << std::endl;
+    return 0;
+  }
+  Profile::SetFolder(folder);
+  Debug::SetLogFile(Profile::LogFile());
+  if (!options_.clock.empty()) Clock::Set(*Clock::Parse(options_.clock));
+  LocalNotificationService service(file);
+  service.SetDesktop(DesktopNotifier());
+  const LocalNotificationService::Delivery delivery = service.DeliverDue(Clock::Now());
+  std::cout << "ballsort: " << delivery.shown << " notification(s) shown";
+  if (delivery.failed) std::cout << ", " << delivery.failed << " could not be shown and stay scheduled";
+  std::cout << std::endl;
+  return delivery.failed ? 1 : 0;
 }
 
 bool GameApp::SetUp() {
@@ -82,6 +107,17 @@ bool GameApp::SetUp() {
   if (!options_.levels.empty()) Resources::SetFolderOverride("levels", options_.levels);
   if (!options_.config.empty()) PlatformConfig::Load(options_.config);
   if (!options_.clock.empty()) Clock::Set(*Clock::Parse(options_.clock));
+
+  // Notifications are kept in the profile (in memory when it cannot be written, which the profile has
+  // already reported); headless runs never show them on the desktop.
+  auto notifications = std::make_shared<LocalNotificationService>(
+      Profile::IsWritable() ? LocalNotificationService::FileIn(Profile::Folder())
+                            : LocalNotificationService::kInMemory);
+  notifications->SetIconFolder(Resources::Root() / "notifications");
+  if (!options_.headless) notifications->SetDesktop(DesktopNotifier());
+  INotificationService::SetCurrent(notifications);
+  Engine::Current().AddFrameHook(FramePhase::EndOfFrame,
+                                 [notifications] { notifications->DeliverDueIfAny(Clock::Now()); });
 
   GameSetup::RegisterScenes();
   std::string first = GameSetup::FirstScene();

@@ -10,6 +10,8 @@ class GameApp {
 
  private:
   bool SetUp();
+  // --deliver-notifications: runs without the engine, so a timer can start it while the game is closed.
+  int DeliverNotifications();
   int RunHeadless();
   CommandLine options_;
 };

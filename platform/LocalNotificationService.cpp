@@ -117,7 +117,9 @@ fs::path LocalNotificationService::FileIn(const fs::path& profileFolder) {
 
 LocalNotificationService::LocalNotificationService(const fs::path& file) : file_(file) {
   std::string why;
-  if (OpenFile(file, &why)) {
+  if (file == kInMemory) {
+    OpenFile(file, &why);
+  } else if (OpenFile(file, &why)) {
     persistent_ = true;
   } else {
     std::error_code ec;
@@ -132,7 +134,7 @@ LocalNotificationService::LocalNotificationService(const fs::path& file) : file_
       engine::Debug::LogWarning("notifications: cannot keep the schedule in " + file.string() + " (" + why +
                                 "); notifications are kept in memory for this run");
       std::string ignored;
-      OpenFile(":memory:", &ignored);
+      OpenFile(kInMemory, &ignored);
     }
   }
   RefreshNextDue();
@@ -147,7 +149,7 @@ bool LocalNotificationService::OpenFile(const fs::path& file, std::string* why) 
   db_ = nullptr;
   std::error_code ec;
   // An absolute path, so no file name is ever taken for an SQLite URI.
-  const fs::path path = file == ":memory:" ? file : fs::absolute(file, ec);
+  const fs::path path = file == kInMemory ? file : fs::absolute(file, ec);
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     *why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

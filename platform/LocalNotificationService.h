@@ -21,7 +21,9 @@ class LocalNotificationService : public INotificationService {
   // Opens (or creates) the schedule file. A file that is not a readable schedule is set aside
   // ("<file>.broken-<time>") with one log line and a new one is started; when no file can be opened at
   // all the schedule lives in memory for this run, also with one log line.
+  // kInMemory keeps the schedule in memory without a word (a profile that cannot be written).
   explicit LocalNotificationService(const std::filesystem::path& file);
+  static inline const std::filesystem::path kInMemory = ":memory:";
   ~LocalNotificationService() override;
   LocalNotificationService(const LocalNotificationService&) = delete;
   LocalNotificationService& operator=(const LocalNotificationService&) = delete;

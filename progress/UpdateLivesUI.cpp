@@ -1,0 +1,7 @@
+#include "progress/UpdateLivesUI.h"
+
+#include "progress/SoundManager.h"
+
+void UpdateLivesUI::UpdateLivesUIBehaviour() {
+  if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundEffect(SoundEffectName::GainLive);
+}
