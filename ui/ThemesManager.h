@@ -28,6 +28,8 @@ class ThemesManager : public engine::ComponentT<ThemesManager> {
 
   // The manager, made (and loaded) on the first call.
   static ThemesManager* instance();
+  // The manager if it has been made, without making it (for readers that must not create it).
+  static ThemesManager* Existing();
 
   // One flag per item, true = locked. A stored string longer than the catalogue gives longer arrays;
   // only the catalogue's items are ever saved back.

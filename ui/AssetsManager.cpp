@@ -1,0 +1,194 @@
+#include "ui/AssetsManager.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
+
+#include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/GameObject.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/StateDump.h"
+#include "progress/GameSettings.h"
+#include "ui/ThemesManager.h"
+
+namespace {
+
+// Says once per ball set and colour that the catalogue has no picture for it, so a board full of such
+// balls does not fill the log.
+void ReportMissingBall(int set, int color, const char* what) {
+  static std::set<std::pair<int, int>> reported;
+  if (!reported.insert({set, color}).second) return;
+  engine::Debug::LogError(
+      fmt::format("AssetsManager: ball set {} has no {} for colour {}", set, what, color));
+}
+
+}  // namespace
+
+void AssetsManager::Awake() {
+  if (!instance.Claim(this)) return;
+  // Remote configuration may switch the light background on at any moment.
+  GameSettings::SetBgSetsChangedHandler([] {
+    if (AssetsManager* assets = AssetsManager::instance.get()) assets->OnBgSetsChanged();
+  });
+  engine::StateDump::Register("skins", [] {
+    if (AssetsManager* assets = AssetsManager::instance.get()) return assets->DumpState();
+    return nlohmann::json(nullptr);
+  });
+}
+
+void AssetsManager::Start() {
+  if (instance.get() == this) OnBgSetsChanged();
+}
+
+void AssetsManager::OnDestroy() {
+  instance.Release(this);
+}
+
+int AssetsManager::currentSelectedBallItem() const {
+  return ThemesManager::instance()->selectedBall;
+}
+int AssetsManager::currentSelectedTubeItem() const {
+  return ThemesManager::instance()->selectedTube;
+}
+int AssetsManager::currentSelectedBgItem() const {
+  return ThemesManager::instance()->selectedBackground;
+}
+
+int AssetsManager::ShownBackgroundIndex() const {
+  int t = currentSelectedBgItem();
+  if (t == 0 && GameSettings::light_background_android == 1 && !themesSets.empty())
+    t = int(themesSets.size()) - 1;
+  return t;
+}
+
+void AssetsManager::OnBgSetsChanged() {
+  const int t = ShownBackgroundIndex();
+  if (t < 0 || t >= int(themesSets.size())) {
+    engine::Debug::LogError(fmt::format("AssetsManager: no background {} in the catalogue ({} backgrounds)",
+                                        t, themesSets.size()));
+    return;
+  }
+  const ThemesSets& theme = themesSets[size_t(t)];
+  if (engine::SpriteRenderer* renderer = bgSprite.get()) {
+    if (!theme.themeSprite) {
+      renderer->set_enabled(false);
+    } else {
+      renderer->set_enabled(true);
+      renderer->set_sprite(theme.themeSprite);
+      renderer->set_color(theme.color);
+    }
+  }
+  darkTheme = theme.isDarkTheme;
+  if (engine::Camera* camera = engine::Camera::main()) camera->set_backgroundColor(theme.color);
+}
+
+std::shared_ptr<const engine::Sprite> AssetsManager::GetBallSprite(BallColor color) const {
+  const int set = currentSelectedBallItem();
+  if (set < 0 || set >= int(ballsSets.size())) {
+    ReportMissingBall(set, int(color), "set in the catalogue");
+    return nullptr;
+  }
+  const BallsSet& balls = ballsSets[size_t(set)];
+  auto generic = [&]() -> const BallColorMapping* {
+    for (const BallColorMapping& m : balls.ballColorMappings)
+      if (m.itemType == ItemType::Generic) return &m;
+    return nullptr;
+  };
+  // A black ball would vanish on a dark background and a white one on a light background.
+  if ((color == BallColor::Black && darkTheme) || (color == BallColor::White && !darkTheme)) {
+    if (const BallColorMapping* g = generic())
+      color = g->ballColor;
+    else
+      ReportMissingBall(set, int(color), "generic look");
+  }
+  for (const BallColorMapping& m : balls.ballColorMappings)
+    if (m.ballColor == color) return m.ballSprite;
+  // An invisible ball could never be sorted: show the generic look rather than nothing.
+  ReportMissingBall(set, int(color), "picture");
+  const BallColorMapping* g = generic();
+  return g ? g->ballSprite : nullptr;
+}
+
+std::string AssetsManager::GetCurrentBallPrefab() const {
+  const int set = currentSelectedBallItem();
+  if (set < 0 || set >= int(ballsSets.size())) {
+    engine::Debug::LogError(fmt::format("AssetsManager: no ball set {} in the catalogue", set));
+    return {};
+  }
+  return ballsSets[size_t(set)].ballPrefab;
+}
+
+std::string AssetsManager::GetCurrentTubePrefab() const {
+  const int set = currentSelectedTubeItem();
+  if (set < 0 || set >= int(tubesSets.size())) {
+    engine::Debug::LogError(fmt::format("AssetsManager: no tube set {} in the catalogue", set));
+    return {};
+  }
+  return darkTheme ? tubesSets[size_t(set)].darkSetPrefab : tubesSets[size_t(set)].lightSetPrefab;
+}
+
+std::string AssetsManager::GetMaskedTubePrefab() const {
+  const int set = currentSelectedTubeItem();
+  if (set < 0 || set >= int(tubesSets.size())) {
+    engine::Debug::LogError(fmt::format("AssetsManager: no tube set {} in the catalogue", set));
+    return {};
+  }
+  return tubesSets[size_t(set)].maskedSetPrefab;
+}
+
+engine::Color AssetsManager::GetColorForBall(BallColor ballColor) {
+  switch (ballColor) {
+    case BallColor::Green:
+      return {0, 1, 0, 1};
+    case BallColor::Blue:
+      return {0, 0, 1, 1};
+    case BallColor::Yellow:
+      return {1, 0.92156863f, 0.015686275f, 1};
+    case BallColor::Magenta:
+      return {1, 0, 1, 1};
+    case BallColor::Orange:
+      return {1, 0.46078432f, 0.007843138f, 1};
+    case BallColor::Gray:
+      return {0.8f, 0.6f, 1, 1};
+    case BallColor::LightBlue:
+      return {0, 1, 1, 1};
+    case BallColor::LightPink:
+      return {0.95f, 0.85f, 0.9f, 1};
+    case BallColor::Black:
+      return {0.2f, 0.2f, 0.2f, 1};
+    case BallColor::White:
+      return {1, 1, 1, 1};
+    case BallColor::LightYellow:
+      return {1, 0.9529412f, 0.40941173f, 1};
+    default:
+      return engine::Color::clear();
+  }
+}
+
+nlohmann::json AssetsManager::DumpState() const {
+  nlohmann::json out;
+  out["darkTheme"] = darkTheme;
+  out["background"] = ShownBackgroundIndex();
+  const engine::SpriteRenderer* renderer = bgSprite.get();
+  out["backgroundSprite"] =
+      renderer && renderer->enabled() && renderer->sprite() ? renderer->sprite()->name : "";
+  out["ballPrefab"] = GetCurrentBallPrefab();
+  out["tubePrefab"] = GetCurrentTubePrefab();
+  out["maskedTubePrefab"] = GetMaskedTubePrefab();
+  out["sets"] = {
+      {"balls", ballsSets.size()}, {"tubes", tubesSets.size()}, {"backgrounds", themesSets.size()}};
+  if (ThemesManager* themes = ThemesManager::Existing()) out["themes"] = themes->DumpState();
+  return out;
+}
+
+void AssetsManager::DumpSummary(nlohmann::json& out) const {
+  out["darkTheme"] = darkTheme;
+  out["background"] = ShownBackgroundIndex();
+}
+
+void AssetsManager::RemapReferences(const engine::CloneMap& map) {
+  bgSprite.Remap(map);
+}
