@@ -102,7 +102,10 @@ bool AudioClips::LoadManifest(const std::filesystem::path& file) {
     }
     good.push_back(std::move(clip));
   }
-  for (AudioClip& c : good) Registry()[c.name] = std::make_shared<const AudioClip>(std::move(c));
+  for (AudioClip& c : good) {
+    auto shared = std::make_shared<const AudioClip>(std::move(c));
+    Registry()[shared->name] = shared;
+  }
   return true;
 }
 

@@ -177,12 +177,14 @@ void ParticleSystem::RunEmission(float dt) {
   }
   if (burstFired_.size() != bursts.size()) burstFired_.resize(bursts.size(), 0);
   float cycle = std::max(duration, 1e-3f);
-  for (int cycles = 0; dt > 0 && emitting_ && cycles < kMaxCyclesPerStep; ++cycles) {
+  // Leftovers below a microsecond are rounding, not time: they must not start a new cycle.
+  for (int cycles = 0; dt > 1e-6f && emitting_ && cycles < kMaxCyclesPerStep; ++cycles) {
     float span = std::min(dt, cycle - time_);
     float end = time_ + span;
     if (emissionEnabled) {
       emitAccumulator_ += std::max(0.0f, rateOverTime) * span;
-      int n = int(emitAccumulator_);
+      // A hair of slack so that float time steps summing to just under a whole particle still emit it.
+      int n = int(emitAccumulator_ + 1e-4f);
       emitAccumulator_ -= float(n);
       Emit(n);
       for (size_t i = 0; i < bursts.size(); ++i) {

@@ -218,7 +218,10 @@ bool Sprites::LoadManifest(const std::filesystem::path& file) {
     }
     ++index;
   }
-  for (Sprite& s : good) Registry()[s.name] = std::make_shared<const Sprite>(std::move(s));
+  for (Sprite& s : good) {
+    auto shared = std::make_shared<const Sprite>(std::move(s));
+    Registry()[shared->name] = shared;
+  }
   return true;
 }
 
