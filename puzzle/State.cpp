@@ -294,9 +294,33 @@ const std::string& State::hash() const {
 
 bool State::SameCanonical(const State& other) const {
   if (count_ != other.count_) return false;
-  // Pours never move tubes, so the same position met twice in one search nearly always has the very
-  // same tube array: then the canonical sequences are equal without being built.
-  if (layout_ == other.layout_ && std::equal(data(), data() + count_, other.data())) return true;
+  if (layout_ == other.layout_ && count_ <= 32) {
+    // Both canonical sequences come from one layout, so they are equal when the tubes of another
+    // capacity are equal place by place and the others are the same multiset. Pours never move
+    // tubes, so most tubes match in place and the rest are paired off without building anything.
+    const int32_t* mine = data();
+    const int32_t* theirs = other.data();
+    const auto& otherSlot = layout_->otherSlot;
+    uint32_t paired = 0;
+    for (uint32_t i = 0; i < count_; ++i) {
+      if (otherSlot[i] >= 0) {
+        if (mine[i] != theirs[i]) return false;
+        paired |= 1u << i;
+      }
+    }
+    for (uint32_t i = 0; i < count_; ++i) {
+      if (otherSlot[i] >= 0) continue;
+      if ((paired & (1u << i)) == 0 && theirs[i] == mine[i]) {
+        paired |= 1u << i;
+        continue;
+      }
+      uint32_t j = 0;
+      while (j < count_ && ((paired & (1u << j)) != 0 || theirs[j] != mine[i])) ++j;
+      if (j == count_) return false;
+      paired |= 1u << j;
+    }
+    return true;
+  }
   const auto mine = canonical();
   const auto theirs = other.canonical();
   return std::equal(mine.begin(), mine.end(), theirs.begin());

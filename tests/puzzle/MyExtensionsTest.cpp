@@ -78,6 +78,28 @@ StateList RandomWalkStates(unsigned seed, size_t count) {
   return out;
 }
 
+TEST(StateEquals, AgreesWithTheHashTextWithinOneSearch) {
+  // States of one search share their layout, which takes the quick comparison without canonical
+  // sequences; it must still say exactly what the hash texts say.
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    const StateList states = RandomWalkStates(seed, 300);
+    size_t permuted = 0;
+    for (size_t i = 0; i < states.size(); ++i) {
+      for (size_t j = i; j < states.size(); ++j) {
+        const bool same = states[i]->hash() == states[j]->hash();
+        ASSERT_EQ(same, states[i]->Equals(*states[j]))
+            << states[i]->ToString() << " / " << states[j]->ToString();
+        ASSERT_EQ(same, states[j]->Equals(*states[i]));
+        const auto a = states[i]->tubes();
+        const auto b = states[j]->tubes();
+        if (same && !std::equal(a.begin(), a.end(), b.begin())) ++permuted;
+      }
+    }
+    // Equal positions with their tubes in another order are the case worth checking.
+    EXPECT_GT(permuted, 0u);
+  }
+}
+
 TEST(CandidateList, MatchesThePlainList) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     const StateList states = RandomWalkStates(seed, 400);
