@@ -168,6 +168,9 @@ void AudioSource::set_time(float seconds) {
 }
 
 void AudioSource::OnEnable() {
+  // Binds the device to the running engine, so the state dump has its audio section from the
+  // moment a scene has a source, before anything was played.
+  AudioDevice::Current();
   if (playOnAwake && clip_) Play();
 }
 

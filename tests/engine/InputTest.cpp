@@ -89,6 +89,18 @@ TEST_F(InputTest, PressAndReleaseBeforeOneFrameStillGiveTwoFrames) {
   Frame();
   EXPECT_EQ(Phases(), (P{}));
   EXPECT_EQ(Input::pendingEvents(), 0);
+
+  // A drag done between two frames: the press keeps its place, the move rides with the release.
+  Input::InjectTouch(0, TouchPhase::Began, {10, 10});
+  Input::InjectTouch(0, TouchPhase::Moved, {60, 10});
+  Input::InjectTouch(0, TouchPhase::Ended, {80, 10});
+  Frame();
+  EXPECT_EQ(Phases(), (P{"0:Began"}));
+  EXPECT_EQ(seen.back().touches[0].position, Vector2(10, 10));
+  Frame();
+  EXPECT_EQ(Phases(), (P{"0:Ended"}));
+  EXPECT_EQ(seen.back().touches[0].position, Vector2(80, 10));
+  EXPECT_EQ(seen.back().touches[0].deltaPosition, Vector2(70, 0));
 }
 
 TEST_F(InputTest, TwoFingersKeepTheirOrderAndTheirOwnPhases) {
