@@ -158,7 +158,8 @@ std::vector<Vector2> Image::FillPolygon() const {
   std::vector<std::pair<float, Vector2>> corners;
   for (Vector2 k : {Vector2{1, 1}, Vector2{-1, 1}, Vector2{-1, -1}, Vector2{1, -1}}) {
     float a = Swept(start, k, fillClockwise);
-    if (a < limit) corners.emplace_back(a, k);
+    // A corner right at the end of the sweep is the end point itself.
+    if (a < limit - 1e-4f) corners.emplace_back(a, k);
   }
   std::sort(corners.begin(), corners.end(), [](auto& a, auto& b) { return a.first < b.first; });
   for (auto& [_, k] : corners) unit.push_back(k);
