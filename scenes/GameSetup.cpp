@@ -1,14 +1,23 @@
 #include "scenes/GameSetup.h"
 
+#include "board/AutoPlayer.h"
 #include "engine/SceneManager.h"
 #include "progress/ProgressSetup.h"
+#include "scenes/StackScene.h"
 
 // Scenes register here in build-list order as they are written; the program opens the first one.
-void GameSetup::RegisterScenes() {}
+// Until the loading scene exists the program opens straight onto the board.
+void GameSetup::RegisterScenes() {
+  StackScene::Register();
+}
 
-void GameSetup::RegisterScriptCommands() { ProgressSetup::RegisterScriptCommands(); }
+void GameSetup::RegisterScriptCommands() {
+  ProgressSetup::RegisterScriptCommands();
+  AutoPlayer::RegisterScriptCommands();
+}
 
 std::string GameSetup::FirstScene() {
-  return engine::SceneManager::sceneCountInBuildSettings() > 0 ? engine::SceneManager::GetSceneByBuildIndex(0).name
-                                                               : std::string();
+  return engine::SceneManager::sceneCountInBuildSettings() > 0
+             ? engine::SceneManager::GetSceneByBuildIndex(0).name
+             : std::string();
 }
