@@ -10,8 +10,9 @@ struct LogState {
   PuzzleLog::Sink sink;
 };
 
+// Never destroyed, so that a solver's worker can still log while the program exits.
 LogState& Shared() {
-  static LogState state;
+  static LogState& state = *new LogState;
   return state;
 }
 

@@ -23,8 +23,10 @@ struct SharedLists {
   int levelNumber = -1;
 };
 
+// Never destroyed: a solver still held in some static at exit may be joined after the other statics
+// are gone, and its worker must still find the lists.
 SharedLists& Shared() {
-  static SharedLists shared;
+  static SharedLists& shared = *new SharedLists;
   return shared;
 }
 
@@ -378,7 +380,7 @@ void Solver::ThinkHuman() {
   if (firstState_->didWin() || blackList.Contains(*firstState_)) return;
   // One arena serves every search in turn (the shared lists' lock is held), so its memory is
   // touched once and not for each hint. Emptied on the way out, whichever way that is.
-  static Arena arena;
+  static Arena& arena = *new Arena;  // never destroyed, like the shared lists
   struct Emptied {
     Arena& arena;
     ~Emptied() {
