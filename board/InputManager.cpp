@@ -11,6 +11,7 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Physics2D.h"
+#include "engine/ui/EventSystem.h"
 
 namespace {
 constexpr int kMouseButton = 0;
@@ -82,7 +83,9 @@ void InputManager::CollectEvents() {
 }
 
 void InputManager::AddToInputStack(engine::Vector2 screenPosition, bool isStart, int32_t touchId) {
-  TubeObjDynamicHeight* hit = GetHittedStack(screenPosition);
+  // A finger on a button or a popup drawn over the board is the UI's, not a tap on the tube beneath.
+  const bool overUI = engine::EventSystem::current() && engine::EventSystem::IsPointerOverUI(screenPosition);
+  TubeObjDynamicHeight* hit = overUI ? nullptr : GetHittedStack(screenPosition);
   if (!hit) {
     lastInput.reset();
     return;

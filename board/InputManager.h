@@ -3,7 +3,8 @@
 // hit-tested against the tubes' hit areas; presses queue up, and a release over another tube than
 // the pressed one becomes a pour there (drag and drop). At most one tap a frame goes to the gameplay
 // manager, and the head of the queue waits while its tube is busy with a pour. A press on the
-// add-a-tube placeholder opens the extra-tube offer instead.
+// add-a-tube placeholder opens the extra-tube offer instead. Presses and releases over the UI (a
+// button or popup drawn over the board) are the UI's and count as outside every tube.
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -163,10 +163,9 @@ void StackObject::SendBalls() {
       return;
     }
     if (ball->BallState == ::BallState::Moving) return;
-    if (ball->Stack.get() == this &&
-        std::any_of(balls.begin(), balls.end(), [ball](const auto& b) { return b.get() == ball; })) {
-      // Already sent and landed without ever being far enough along to let the next one go (a
-      // flight too short to count): it is in, so it must not be added a second time.
+    if (std::any_of(balls.begin(), balls.end(), [ball](const auto& b) { return b.get() == ball; })) {
+      // Already sent and landed (or stopped) without ever being far enough along to let the next one
+      // go, as a flight too short to count does: it is in, so it must not be added a second time.
       BallsToMove.erase(BallsToMove.begin());
       return;
     }
