@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <iostream>
 
+#include "board/AutoPlayer.h"
 #include "engine/Clock.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Profile.h"
 #include "engine/Random.h"
@@ -31,6 +34,7 @@ constexpr int kDefaultHeadlessFrames = 600;
 int GameApp::Run() {
   if (options_.deliverNotifications) return DeliverNotifications();
   ScriptCommands::RegisterBuiltins();
+  Input::RegisterScriptCommands();
   GameSetup::RegisterScriptCommands();
   if (options_.listCommands) {
     for (auto& [name, usage] : ScriptCommands::Usages()) std::cout << usage << '\n';
@@ -51,6 +55,16 @@ int GameApp::Run() {
   Engine engine;
   if (!SetUp()) return 1;
 
+  // --autoplay: the solver plays through the touch input until it has won the levels or is stuck.
+  Ref<AutoPlayer> autoPlayer;
+  if (options_.autoplay > 0) {
+    GameObject* go = GameObject::Create("AutoPlayer");
+    DontDestroyOnLoad(go);
+    AutoPlayer* player = go->AddComponent<AutoPlayer>();
+    player->levelsToPlay = options_.autoplay;
+    autoPlayer = player;
+  }
+
   HeadlessBackend backend;
   int code = 0;
   if (!options_.headless)
@@ -66,11 +80,25 @@ int GameApp::Run() {
       backend.RunFrames(frames);
     };
     runner.Run(*script);
+  } else if (autoPlayer) {
+    // The autoplay ends the run itself; a level it cannot finish in time stops it as well.
+    backend.RunFrames(options_.frames >= 0 ? options_.frames
+                                           : autoPlayer->maxFramesPerLevel * (options_.autoplay + 1));
   } else {
     backend.RunFrames(options_.frames >= 0 ? options_.frames : kDefaultHeadlessFrames);
   }
+  if (AutoPlayer* player = autoPlayer.get()) {
+    if (player->succeeded()) {
+      std::cout << "ballsort: autoplay won " << player->levelsWon << " levels" << std::endl;
+    } else {
+      std::cerr << "ballsort: autoplay stopped after winning " << player->levelsWon << " of "
+                << player->levelsToPlay << " levels"
+                << (player->failure.empty() ? std::string() : ": " + player->failure) << std::endl;
+      code = 1;
+    }
+  }
 
-  engine.Quit();
+  if (!engine.quitRequested()) engine.Quit();
   if (!options_.dumpState.empty() && !StateDump::WriteFile(options_.dumpState)) code = 1;
   PlayerPrefs::Close();
   INotificationService::SetCurrent(nullptr);
