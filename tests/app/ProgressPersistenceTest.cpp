@@ -79,25 +79,24 @@ TEST(ProgressPersistence, EverythingWrittenIsReadBackAfterAKill) {
   const std::string profile = dir + "/profile";
   const std::string firstDump = dir + "/first.json", secondDump = dir + "/second.json";
 
-  ProgramRunner::WriteFile(dir + "/write.script",
-                           "progress managers\n"
-                           "frames 2\n"
-                           "progress max-level 41\n"
-                           "stars start\n"
-                           "stars move 3\n"
-                           "stars tube\n"
-                           "stars finish\n"  // level 41: stars 2 and 3
-                           "lives lose 5\n"  // no lives left
-                           "gems add 40\n"
-                           "gems spend 15\n"
-                           "sound toggle-music\n"
-                           "sound toggle-effects\n"
-                           "pause\n"     // past level 30: the lives-full notification
-                           "frames 1\n"  // the frame's end commits the preferences
-                           "dump " +
-                               firstDump +
-                               "\n"
-                               "frames 100000000\n");  // killed in here
+  const std::string write =
+      "frames 2\n"           // the game scene, when there is one, is up
+      "progress managers\n"  // else the managers are made here
+      "progress max-level 41\n"
+      "stars start\n"
+      "stars move 3\n"
+      "stars tube\n"
+      "stars finish\n"  // level 41: stars 2 and 3
+      "lives lose 5\n"  // no lives left
+      "gems add 40\n"
+      "gems spend 15\n"
+      "sound toggle-music\n"
+      "sound toggle-effects\n"
+      "pause\n"     // past level 30: the lives-full notification
+      "frames 1\n"  // the frame's end commits the preferences
+      "dump " +
+      firstDump + "\nframes 100000000\n";  // killed in the long run of frames
+  ProgramRunner::WriteFile(dir + "/write.script", write);
   const json first =
       RunUntilDumpThenKill({"--headless", "--profile", profile, "--assets", Assets(), "--clock",
                             "2026-12-22T10:00:00", "--script", dir + "/write.script"},
@@ -119,7 +118,7 @@ TEST(ProgressPersistence, EverythingWrittenIsReadBackAfterAKill) {
 
   // A minute later, on the same profile.
   ProgramRunner::WriteFile(dir + "/read.script",
-                           "progress managers\nframes 1\ndump " + secondDump + "\nquit\n");
+                           "frames 2\nprogress managers\nframes 1\ndump " + secondDump + "\nquit\n");
   ProgramResult r = ProgramRunner::Run({"--headless", "--profile", profile, "--assets", Assets(), "--clock",
                                         "2026-12-22T10:01:00", "--script", dir + "/read.script"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -144,7 +143,8 @@ TEST(ProgressPersistence, TheDeliveryCommandShowsWhatIsDueWithoutTheGame) {
   EXPECT_NE(none.output.find("no notifications are scheduled"), std::string::npos) << none.output;
   EXPECT_FALSE(std::filesystem::exists(profile)) << "nothing is made for a profile that has nothing";
 
-  ProgramRunner::WriteFile(dir + "/s.script", "progress managers\nprogress max-level 41\npause\nquit\n");
+  ProgramRunner::WriteFile(dir + "/s.script",
+                           "frames 2\nprogress managers\nprogress max-level 41\npause\nquit\n");
   ProgramResult game = ProgramRunner::Run({"--headless", "--profile", profile, "--assets", Assets(),
                                            "--clock", "2026-12-22T10:00:00", "--script", dir + "/s.script"});
   ASSERT_EQ(game.exitCode, 0) << game.output;
