@@ -1,0 +1,444 @@
+#include "engine/backend/sdl/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Screen.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Sprites.h"
+#include "engine/Transform.h"
+#include "engine/backend/sdl/FontLibrary.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+
+// screen = (a x + c y + tx, b x + d y + ty), in renderer pixels with y down.
+struct SceneRenderer::Affine {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+  void Apply(float x, float y, float* ox, float* oy) const {
+    *ox = a * x + c * y + tx;
+    *oy = b * x + d * y + ty;
+  }
+  // this ∘ o: o applied first.
+  Affine Then(const Affine& o) const {
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  }
+  float xScale() const { return std::hypot(a, b); }
+  float yScale() const { return std::hypot(c, d); }
+};
+
+namespace {
+using Affine = SceneRenderer::Affine;
+
+SDL_Color ToSdl(Color c) {
+  return {c.R8(), c.G8(), c.B8(), c.A8()};
+}
+
+// Local → world through a transform, as an affine map of the plane.
+Affine OfTransform(const Transform& t) {
+  Vector3 o = t.TransformPoint({0, 0, 0});
+  Vector3 x = t.TransformPoint({1, 0, 0});
+  Vector3 y = t.TransformPoint({0, 1, 0});
+  return {x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y};
+}
+
+// Screen points (pixels, y up, Screen's size) → renderer pixels (y down, the output's size).
+Affine ScreenToOutput(int width, int height) {
+  float kx = float(width) / float(std::max(1, Screen::width()));
+  float ky = float(height) / float(std::max(1, Screen::height()));
+  return {kx, 0, 0, -ky, 0, float(Screen::height()) * ky};
+}
+
+bool OffScreen(const float (&q)[8], int width, int height) {
+  float x0 = std::min({q[0], q[2], q[4], q[6]}), x1 = std::max({q[0], q[2], q[4], q[6]});
+  float y0 = std::min({q[1], q[3], q[5], q[7]}), y1 = std::max({q[1], q[3], q[5], q[7]});
+  return x1 < 0 || y1 < 0 || x0 > float(width) || y0 > float(height);
+}
+
+void Corners(const Affine& m, float x0, float y0, float x1, float y1, float (&q)[8]) {
+  m.Apply(x0, y0, &q[0], &q[1]);
+  m.Apply(x1, y0, &q[2], &q[3]);
+  m.Apply(x1, y1, &q[4], &q[5]);
+  m.Apply(x0, y1, &q[6], &q[7]);
+}
+
+struct WorldItem {
+  int order;
+  int sequence;
+  const SpriteRenderer* sprite;
+  const ParticleSystem* particles;
+};
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
+    : renderer_(renderer), sprites_(renderer), texts_(renderer, FontLibrary::Shared()) {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  UseFontMetrics();
+}
+
+SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::UseFontMetrics() {
+  TextMetrics m;
+  m.width = [](std::string_view text, int fontSize, bool bold) {
+    return FontLibrary::Shared().MeasureWidth(text, float(fontSize), bold);
+  };
+  m.lineHeight = [](int fontSize) { return float(fontSize) * FontLibrary::Shared().lineHeight(); };
+  Text::SetMetrics(std::move(m));
+}
+
+void SceneRenderer::Draw() {
+  stats_ = {};
+  width_ = height_ = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0 || width_ <= 0 || height_ <= 0) return;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  Camera* cam = Camera::main();
+  SDL_Color bg = cam ? ToSdl(cam->backgroundColor()) : SDL_Color{0, 0, 0, 255};
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(renderer_);
+  if (Engine::Exists()) {
+    if (cam) DrawWorld();
+    DrawUi();
+  }
+  sprites_.EndFrame();
+  texts_.EndFrame();
+}
+
+void SceneRenderer::DrawWorld() {
+  Camera* cam = Camera::main();
+  Vector3 s0 = cam->WorldToScreenPoint({0, 0, 0});
+  Vector3 sx = cam->WorldToScreenPoint({1, 0, 0});
+  Vector3 sy = cam->WorldToScreenPoint({0, 1, 0});
+  Affine camera{sx.x - s0.x, sx.y - s0.y, sy.x - s0.x, sy.y - s0.y, s0.x, s0.y};
+  Affine worldToScreen = ScreenToOutput(width_, height_).Then(camera);
+
+  // Scene order: objects as the engine keeps them, components in their object's order.
+  std::vector<WorldItem> items;
+  int sequence = 0;
+  for (const auto& go : Engine::Current().objects()) {
+    if (!go->activeInHierarchy() || go->destroyPending()) continue;
+    for (const auto& c : go->components()) {
+      if (!c->enabled() || c->destroyPending()) continue;
+      if (auto* sr = dynamic_cast<const SpriteRenderer*>(c.get())) {
+        if (sr->sprite() && sr->color().a > 0) items.push_back({sr->sortingOrder(), sequence++, sr, nullptr});
+      } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+        if (ps->particleCount() > 0) items.push_back({ps->sortingOrder, sequence++, nullptr, ps});
+      }
+    }
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
+  for (const WorldItem& it : items) {
+    if (it.sprite) DrawSprite(*it.sprite, worldToScreen);
+    if (it.particles) DrawParticles(*it.particles, worldToScreen);
+  }
+}
+
+void SceneRenderer::DrawSprite(const SpriteRenderer& sr, const Affine& worldToScreen) {
+  const Sprite& sprite = *sr.sprite();
+  Vector2 size = sr.size();
+  if (size.x <= 0 || size.y <= 0) return;
+  Affine m = worldToScreen.Then(OfTransform(*sr.transform()));
+  // Flips mirror the picture about its pivot, which is the object's origin.
+  if (sr.flipX()) m = m.Then(Affine{-1, 0, 0, 1, 0, 0});
+  if (sr.flipY()) m = m.Then(Affine{1, 0, 0, -1, 0, 0});
+  const float x0 = -sprite.pivot.x * size.x, y0 = -sprite.pivot.y * size.y;
+  const float x1 = x0 + size.x, y1 = y0 + size.y;
+  float q[8];
+  Corners(m, x0, y0, x1, y1, q);
+  if (OffScreen(q, width_, height_)) return;
+  ++stats_.sprites;
+  const SDL_Color color = ToSdl(sr.color());
+  const bool sliced = sr.drawMode() == SpriteDrawMode::Sliced && !sprite.border.empty();
+  const float ppx = m.xScale(), ppy = m.yScale();
+  float rasterScale = sliced ? std::max(ppx, ppy) / sprite.pixelsPerUnit
+                             : std::max(ppx * size.x / sprite.pixelSize.x, ppy * size.y / sprite.pixelSize.y);
+  SpriteCache::Picture pic = sprites_.Get(sprite, rasterScale);
+  if (!pic.texture) return;
+  if (!sliced || pic.standIn) {
+    DrawQuad(pic.texture, pic.width, pic.height, {0, 0, float(pic.width), float(pic.height)}, q, color);
+    return;
+  }
+  SpriteBorder wb = sprite.worldBorder();
+  float bl = wb.left, br = wb.right, bb = wb.bottom, bt = wb.top;
+  // A sliced sprite drawn smaller than its borders shrinks the borders alike.
+  if (bl + br > size.x) {
+    float k = size.x / (bl + br);
+    bl *= k, br *= k;
+  }
+  if (bb + bt > size.y) {
+    float k = size.y / (bb + bt);
+    bb *= k, bt *= k;
+  }
+  const float xs[4] = {x0, x0 + bl, x1 - br, x1};
+  const float ys[4] = {y0, y0 + bb, y1 - bt, y1};
+  const float border[4] = {sprite.border.left, sprite.border.bottom, sprite.border.right, sprite.border.top};
+  DrawSliced(pic.texture, pic.width, pic.height, pic.scale, xs, ys, border, m, color, true);
+}
+
+void SceneRenderer::DrawSliced(SDL_Texture* texture, int tw, int th, float texScale, const float (&xs)[4],
+                               const float (&ys)[4], const float (&border)[4], const Affine& m,
+                               SDL_Color color, bool center) {
+  const float u[4] = {0, border[0] * texScale, float(tw) - border[2] * texScale, float(tw)};
+  const float vb[4] = {0, border[1] * texScale, float(th) - border[3] * texScale,
+                       float(th)};  // from the bottom
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      if (!center && i == 1 && j == 1) continue;
+      if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
+      SDL_FRect src{u[i], float(th) - vb[j + 1], u[i + 1] - u[i], vb[j + 1] - vb[j]};
+      if (src.w <= 0 || src.h <= 0) continue;
+      float q[8];
+      Corners(m, xs[i], ys[j], xs[i + 1], ys[j + 1], q);
+      DrawQuad(texture, tw, th, src, q, color);
+    }
+  }
+}
+
+void SceneRenderer::DrawQuad(SDL_Texture* texture, int tw, int th, SDL_FRect src, const float (&q)[8],
+                             SDL_Color color) {
+  constexpr float eps = 0.01f;
+  const bool axisAligned = std::fabs(q[1] - q[3]) < eps && std::fabs(q[5] - q[7]) < eps &&
+                           std::fabs(q[0] - q[6]) < eps && std::fabs(q[2] - q[4]) < eps;
+  if (axisAligned) {
+    // The common case, and the fast one on the software renderer: a straight (maybe mirrored) copy.
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_FRect dst{std::min(q[0], q[2]), std::min(q[1], q[7]), std::fabs(q[2] - q[0]), std::fabs(q[1] - q[7])};
+    int flip = SDL_FLIP_NONE;
+    if (q[2] < q[0]) flip |= SDL_FLIP_HORIZONTAL;
+    if (q[7] > q[1]) flip |= SDL_FLIP_VERTICAL;
+    SDL_Rect isrc{int(std::lround(src.x)), int(std::lround(src.y)), 0, 0};
+    isrc.w = std::max(1, int(std::lround(src.x + src.w)) - isrc.x);
+    isrc.h = std::max(1, int(std::lround(src.y + src.h)) - isrc.y);
+    SDL_RenderCopyExF(renderer_, texture, &isrc, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    return;
+  }
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
+  const float iw = 1.0f / float(std::max(1, tw)), ih = 1.0f / float(std::max(1, th));
+  SDL_Vertex v[4];
+  const float us[4] = {src.x, src.x + src.w, src.x + src.w, src.x};
+  const float vs[4] = {src.y + src.h, src.y + src.h, src.y, src.y};
+  for (int k = 0; k < 4; ++k) v[k] = {{q[2 * k], q[2 * k + 1]}, color, {us[k] * iw, vs[k] * ih}};
+  static const int indices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+}
+
+void SceneRenderer::DrawParticles(const ParticleSystem& ps, const Affine& worldToScreen) {
+  const Sprite* sprite = ps.sprite.get();
+  float aspectW = 1, aspectH = 1;  // the larger side of the picture is the particle's size
+  if (sprite && sprite->pixelSize.x > 0 && sprite->pixelSize.y > 0) {
+    if (sprite->pixelSize.x >= sprite->pixelSize.y)
+      aspectH = sprite->pixelSize.y / sprite->pixelSize.x;
+    else
+      aspectW = sprite->pixelSize.x / sprite->pixelSize.y;
+  }
+  const float scale = ps.transform() ? std::fabs(ps.transform()->lossyScale().x) : 1.0f;
+  const float pixelsPerUnit = std::max(worldToScreen.xScale(), worldToScreen.yScale());
+  float largest = 0;
+  for (const Particle& p : ps.particles()) largest = std::max(largest, p.size);
+  SDL_Texture* texture = nullptr;
+  if (sprite) {
+    float side = std::max(sprite->pixelSize.x, sprite->pixelSize.y);
+    texture = sprites_.Get(*sprite, std::max(1e-3f, largest * scale * pixelsPerUnit / side)).texture;
+  } else {
+    texture = sprites_.white();
+  }
+  if (!texture) return;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  vertices.reserve(ps.particles().size() * 4);
+  indices.reserve(ps.particles().size() * 6);
+  for (const Particle& p : ps.particles()) {
+    if (p.size <= 0 || p.color.a <= 0) continue;
+    Vector3 w = ps.WorldPosition(p);
+    const float hw = p.size * scale * aspectW / 2, hh = p.size * scale * aspectH / 2;
+    const float rad = p.rotation * 3.14159265f / 180.0f;
+    const float cs = std::cos(rad), sn = std::sin(rad);
+    const float lx[4] = {-hw, hw, hw, -hw}, ly[4] = {-hh, -hh, hh, hh};
+    const float us[4] = {0, 1, 1, 0}, vs[4] = {1, 1, 0, 0};
+    const SDL_Color color = ToSdl(p.color);
+    const int base = int(vertices.size());
+    for (int k = 0; k < 4; ++k) {
+      float x = 0, y = 0;
+      worldToScreen.Apply(w.x + lx[k] * cs - ly[k] * sn, w.y + lx[k] * sn + ly[k] * cs, &x, &y);
+      vertices.push_back({{x, y}, color, {us[k], vs[k]}});
+    }
+    for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
+    ++stats_.particles;
+  }
+  if (vertices.empty()) return;
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
+  SDL_RenderGeometry(renderer_, texture, vertices.data(), int(vertices.size()), indices.data(),
+                     int(indices.size()));
+}
+
+void SceneRenderer::DrawUi() {
+  std::vector<Canvas*> canvases = Canvas::RootCanvasesFrontToBack();
+  if (canvases.empty()) return;
+  Canvas::ForceUpdateCanvases();  // a picture may be taken at a size the canvases have not seen
+  const Affine toOutput = ScreenToOutput(width_, height_);
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    for (Graphic* g : (*it)->GraphicsInDrawOrder()) {
+      if (!g->IsDrawn()) continue;
+      std::optional<Rect> clip = g->ClipRect();
+      if (clip) {
+        if (clip->width <= 0 || clip->height <= 0) continue;
+        float x0, y0, x1, y1;
+        toOutput.Apply(clip->x, clip->yMax(), &x0, &y0);
+        toOutput.Apply(clip->xMax(), clip->y, &x1, &y1);
+        SDL_Rect r{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1 - x0)),
+                   int(std::ceil(y1 - y0))};
+        SDL_RenderSetClipRect(renderer_, &r);
+      }
+      if (auto* image = dynamic_cast<const Image*>(g)) DrawImage(*image);
+      if (auto* text = dynamic_cast<const Text*>(g)) DrawText(*text);
+      if (clip) SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+  }
+}
+
+void SceneRenderer::DrawImage(const Image& image) {
+  RectTransform* rt = image.rectTransform();
+  if (!rt) return;
+  const Affine m = ScreenToOutput(width_, height_).Then(OfTransform(*rt));
+  const SDL_Color color = ToSdl(image.DrawColor());
+  const Sprite* sprite = image.sprite.get();
+  const float ppx = m.xScale(), ppy = m.yScale();
+  ++stats_.images;
+  if (sprite && (image.type == Image::Type::Sliced || image.type == Image::Type::Tiled) &&
+      !sprite->border.empty()) {
+    Canvas* canvas = image.canvas();
+    const float unitsPerPixel = (canvas ? canvas->referencePixelsPerUnit : 100.0f) / sprite->pixelsPerUnit;
+    Rect r = rt->rect();
+    float bl = sprite->border.left * unitsPerPixel, br = sprite->border.right * unitsPerPixel;
+    float bb = sprite->border.bottom * unitsPerPixel, bt = sprite->border.top * unitsPerPixel;
+    if (bl + br > r.width && bl + br > 0) {
+      float k = r.width / (bl + br);
+      bl *= k, br *= k;
+    }
+    if (bb + bt > r.height && bb + bt > 0) {
+      float k = r.height / (bb + bt);
+      bb *= k, bt *= k;
+    }
+    SpriteCache::Picture pic = sprites_.Get(*sprite, std::max(ppx, ppy) * unitsPerPixel);
+    if (!pic.texture) return;
+    if (!pic.standIn) {
+      const float xs[4] = {r.x, r.x + bl, r.xMax() - br, r.xMax()};
+      const float ys[4] = {r.y, r.y + bb, r.yMax() - bt, r.yMax()};
+      const float border[4] = {sprite->border.left, sprite->border.bottom, sprite->border.right,
+                               sprite->border.top};
+      DrawSliced(pic.texture, pic.width, pic.height, pic.scale, xs, ys, border, m, color, image.fillCenter);
+      return;
+    }
+  }
+  std::vector<Vector2> poly = image.FillPolygon();
+  if (poly.size() < 3) return;
+  const Rect dr = image.DrawRect();
+  if (dr.width <= 0 || dr.height <= 0) return;
+  SDL_Texture* texture = nullptr;
+  int tw = 4, th = 4;
+  if (sprite) {
+    SpriteCache::Picture pic = sprites_.Get(
+        *sprite, std::max(ppx * dr.width / sprite->pixelSize.x, ppy * dr.height / sprite->pixelSize.y));
+    texture = pic.texture, tw = pic.width, th = pic.height;
+  } else {
+    texture = sprites_.white();
+  }
+  if (!texture) return;
+  auto uv = [&](Vector2 p) { return SDL_FPoint{(p.x - dr.x) / dr.width, 1 - (p.y - dr.y) / dr.height}; };
+  if (poly.size() == 4 && poly[0].y == poly[1].y && poly[2].y == poly[3].y && poly[0].x == poly[3].x &&
+      poly[1].x == poly[2].x) {
+    SDL_FPoint a = uv(poly[0]), b = uv(poly[2]);
+    SDL_FRect src{a.x * float(tw), b.y * float(th), (b.x - a.x) * float(tw), (a.y - b.y) * float(th)};
+    float q[8];
+    Corners(m, poly[0].x, poly[0].y, poly[2].x, poly[2].y, q);
+    DrawQuad(texture, tw, th, src, q, color);
+    return;
+  }
+  // A radial fill: a fan around its first point.
+  std::vector<SDL_Vertex> v;
+  std::vector<int> idx;
+  for (Vector2 p : poly) {
+    float x, y;
+    m.Apply(p.x, p.y, &x, &y);
+    SDL_FPoint t = uv(p);
+    v.push_back({{x, y}, color, t});
+  }
+  for (int k = 1; k + 1 < int(poly.size()); ++k) idx.insert(idx.end(), {0, k, k + 1});
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
+  SDL_RenderGeometry(renderer_, texture, v.data(), int(v.size()), idx.data(), int(idx.size()));
+}
+
+void SceneRenderer::DrawText(const Text& text) {
+  RectTransform* rt = text.rectTransform();
+  if (!rt) return;
+  const Affine m = ScreenToOutput(width_, height_).Then(OfTransform(*rt));
+  const float scale = m.yScale();
+  const int pixels = int(std::lround(float(text.fontSize) * scale));
+  if (pixels < 1) return;
+  const std::vector<TextRun>& runs = text.Runs();
+  std::vector<TextRunBox> boxes = text.LayoutRuns();
+  if (boxes.empty()) return;
+  ++stats_.texts;
+  const bool rtl = FontLibrary::IsRightToLeft(text.GetParsedText());
+  if (rtl) {
+    // Lines of a right-to-left paragraph run from the right: the layout's pieces are mirrored
+    // within their line.
+    std::vector<std::pair<float, float>> extent;
+    for (const TextRunBox& b : boxes) {
+      if (int(extent.size()) <= b.line) extent.resize(b.line + 1, {1e30f, -1e30f});
+      extent[b.line].first = std::min(extent[b.line].first, b.box.x);
+      extent[b.line].second = std::max(extent[b.line].second, b.box.xMax());
+    }
+    for (TextRunBox& b : boxes) b.box.x = extent[b.line].first + extent[b.line].second - b.box.xMax();
+  }
+  for (const TextRunBox& b : boxes) {
+    if (b.run < 0 || b.run >= int(runs.size())) continue;
+    const TextRun& run = runs[b.run];
+    const Color c = text.RunDrawColor(run);
+    if (c.a <= 0) continue;
+    const SDL_Color color = ToSdl(c);
+    const TextRenderer::Piece& piece = texts_.Get(b.text, pixels, text.bold || run.bold, rtl, text.font);
+    float left, top, right, bottom;
+    m.Apply(b.box.x, b.box.yMax(), &left, &top);
+    m.Apply(b.box.xMax(), b.box.y, &right, &bottom);
+    const float boxHeight = std::fabs(bottom - top);
+    const float start = rtl ? std::max(left, right) - float(piece.width) : std::min(left, right);
+    const float baseline =
+        std::min(top, bottom) + (boxHeight - float(piece.ascent + piece.descent)) / 2 + float(piece.ascent);
+    for (const TextRenderer::Part& part : piece.parts) {
+      SDL_FRect dst{start + float(part.x), baseline + float(part.top), float(part.width), float(part.height)};
+      if (part.texture) {
+        SDL_SetTextureColorMod(part.texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(part.texture, color.a);
+        SDL_RenderCopyF(renderer_, part.texture, nullptr, &dst);
+      } else if (part.height > 0) {
+        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+        SDL_RenderDrawRectF(renderer_, &dst);
+      }
+    }
+    if (!run.linkId.empty()) {
+      // Links are underlined, so a player sees they can be tapped.
+      const float thickness = std::max(1.0f, float(pixels) / 16.0f);
+      SDL_FRect line{start, baseline + float(pixels) * 0.12f, float(piece.width), thickness};
+      SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+      SDL_RenderFillRectF(renderer_, &line);
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+// Draws the running game into one SDL renderer; the window and the headless pictures share it.
+// A frame is, back to front: the main camera's background colour; the world's sprites and particle
+// effects through the main camera, ordered by sorting order (equal orders keep scene order), with
+// their position, rotation, scale, flips, tint and alpha, sliced sprites stretched between their
+// nine-slice borders; then the UI canvases from the lowest sorting order up, scaled from their
+// reference resolution: images (sliced, filled) and texts with their colour, bold and link markup.
+//
+// While a renderer exists, UI texts are measured with its fonts, so layout and link hit-tests agree
+// with what is drawn.
+#include <SDL.h>
+
+#include <memory>
+
+#include "engine/backend/sdl/SpriteCache.h"
+#include "engine/backend/sdl/TextRenderer.h"
+
+namespace engine {
+
+class Image;
+class ParticleSystem;
+class SpriteRenderer;
+class Text;
+
+class SceneRenderer {
+ public:
+  struct Stats {
+    int sprites = 0;
+    int particles = 0;
+    int images = 0;
+    int texts = 0;
+  };
+
+  explicit SceneRenderer(SDL_Renderer* renderer);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Draws the current state of the world and the UI into the renderer's whole output (not presented).
+  void Draw();
+
+  // Makes UI texts measure themselves with the backend's fonts.
+  static void UseFontMetrics();
+
+  SpriteCache& sprites() { return sprites_; }
+  TextRenderer& texts() { return texts_; }
+  const Stats& stats() const { return stats_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+
+  // A plane's affine map onto the output, as the drawing works with it.
+  struct Affine;
+
+ private:
+  void DrawWorld();
+  void DrawSprite(const SpriteRenderer& sr, const Affine& worldToScreen);
+  void DrawParticles(const ParticleSystem& ps, const Affine& worldToScreen);
+  void DrawUi();
+  void DrawImage(const Image& image);
+  void DrawText(const Text& text);
+  void DrawQuad(SDL_Texture* texture, int texWidth, int texHeight, SDL_FRect src, const float (&corners)[8],
+                SDL_Color color);
+  void DrawSliced(SDL_Texture* texture, int texWidth, int texHeight, float texScale, const float (&xs)[4],
+                  const float (&ys)[4], const float (&border)[4], const Affine& m, SDL_Color color,
+                  bool center);
+
+  SDL_Renderer* renderer_;
+  SpriteCache sprites_;
+  TextRenderer texts_;
+  Stats stats_;
+  int width_ = 0, height_ = 0;  // the output's size in this frame
+};
+
+}  // namespace engine

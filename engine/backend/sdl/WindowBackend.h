@@ -1,0 +1,70 @@
+#pragma once
+// Runs the engine in a window: a resizable portrait window (9:16 unless told otherwise) that follows
+// the display's density, an accelerated renderer with vsync (SDL's software renderer when no
+// accelerated one starts), the engine's frames at the pace of real time, mouse and touch input, real
+// sound, and the application's pause when the window is minimised or hidden. Closing the window quits
+// the game (every component hears it and the preferences are committed).
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/backend/sdl/SdlEventTranslator.h"
+
+namespace engine {
+
+class SceneRenderer;
+
+class WindowBackend {
+ public:
+  struct Options {
+    int width = 0, height = 0;  // window size in points; 0: fit the display at 9:16
+    bool vsync = true;
+    bool software = false;  // skip the accelerated renderer
+    bool sound = true;
+    std::string title = "Ball Sort";
+  };
+
+  WindowBackend();
+  ~WindowBackend();
+  WindowBackend(const WindowBackend&) = delete;
+  WindowBackend& operator=(const WindowBackend&) = delete;
+
+  // Opens the window. With no display (or no video driver) it returns false and says why in `error`.
+  bool Open(const Options& options, std::string* error);
+  void Close();
+  bool isOpen() const { return window_ != nullptr; }
+
+  // Runs frames until the game quits or the window closes.
+  void Run();
+  // Runs up to `count` frames of `frameSeconds` each, kept to the pace of real time (scripts).
+  void RunFrames(int count, double frameSeconds);
+  // Called after every frame.
+  std::function<void()> afterFrame;
+
+  SDL_Window* window() const { return window_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+  SceneRenderer* scene() const { return scene_.get(); }
+  bool softwareRenderer() const { return software_; }
+
+ private:
+  bool Frame(double seconds);  // false once the game should stop
+  void PumpEvents();
+  void UpdateSizes();
+  void Draw();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SceneRenderer> scene_;
+  SdlEventTranslator translator_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool software_ = false;
+  bool vsync_ = false;
+  bool pausedByWindow_ = false;
+  bool quit_ = false;
+  bool drawn_ = false;  // the engine's draw hook drew this frame
+  uint64_t last_ = 0;
+};
+
+}  // namespace engine
