@@ -159,7 +159,7 @@ std::shared_ptr<const AnimationClip> MakeFlip() {
   auto scaleX = [=](float t) { return 1 + 0.6f * squash(t); };
   auto scaleY = [=](float t) { return 1 - squash(t); };
   // Turning about the middle: the rim (the origin) circles round the middle.
-  auto x = [=](float t) { return kHalf * std::sin(angle(t) * engine::Mathf::Deg2Rad); };
+  auto x = [=](float t) { return -kHalf * std::sin(angle(t) * engine::Mathf::Deg2Rad); };
   auto y = [=](float t) {
     return kHalf * (std::cos(angle(t) * engine::Mathf::Deg2Rad) - 1) + height(t) - 2 * kHalf * squash(t);
   };

@@ -291,6 +291,8 @@ TEST_F(TubeCelebrationTest, DancingTubeFollowsItsRigDrawnByTheRigsPicture) {
 
   float farthest = 0;
   const engine::Transform* r = tube->dancerObjects[0].get();
+  const float height = tube->mainSpriteRenderer->size().y;
+  const Vector3 footAtRest = tube->transform()->TransformPoint({0, -height, 0});
   for (int step = 0; step < 60; ++step) {
     // The fixed step reads the rig as the animator last wrote it (in the previous frame).
     const Vector3 rigPosition = r->localPosition(), rigScale = r->localScale();
@@ -304,6 +306,10 @@ TEST_F(TubeCelebrationTest, DancingTubeFollowsItsRigDrawnByTheRigsPicture) {
     EXPECT_NEAR(p.scale.y, rigScale.y * tube->baseScale.y, 1e-5f);
     EXPECT_EQ(p.scale.z, 1.0f);
     farthest = std::max(farthest, std::abs(p.position.x - tube->basePosition.x));
+    // It rocks on its foot, which stays where it stood and never sinks below the floor.
+    const Vector3 foot = tube->transform()->TransformPoint({0, -height, 0});
+    EXPECT_NEAR(foot.x, footAtRest.x, 0.1f) << "step " << step;
+    EXPECT_GE(foot.y, footAtRest.y - 0.1f) << "step " << step;
   }
   EXPECT_GT(farthest, 0.1f);  // it really dances
   Steps(45);
@@ -380,8 +386,15 @@ TEST_F(TubeCelebrationTest, FlipTurnsTheTubeOnceAndPutsBallsBack) {
   EXPECT_TRUE(tube->danceAnimation->gameObject()->activeSelf());
   EXPECT_TRUE(tube->mainSpriteRenderer->enabled());  // the flip draws the tube itself
   float most = 0, topLift = 0;
+  const float half = tube->mainSpriteRenderer->size().y / 2;
+  const Vector3 middleAtRest = tube->transform()->TransformPoint({0, -half, 0});
   for (int step = 0; step < 99; ++step) {
     Step();
+    // It turns about its middle, which stays over its resting spot (the rig is drawn for a tube
+    // about five units tall, so a little drift is allowed).
+    const Vector3 middle = tube->transform()->TransformPoint({0, -half, 0});
+    EXPECT_NEAR(middle.x, middleAtRest.x, 0.2f) << "step " << step;
+    EXPECT_GE(middle.y, middleAtRest.y - 0.35f) << "step " << step;
     most = std::max(most, tube->transform()->localRotation());
     topLift = std::max(topLift, tube->balls[3]->transform()->localPosition().y - slots[3].y);
   }
