@@ -17,6 +17,8 @@
 #include "engine/Script.h"
 #include "engine/StateDump.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/backend/sdl/Screenshot.h"
+#include "engine/backend/sdl/WindowBackend.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/INotificationService.h"
 #include "platform/LocalNotificationService.h"
@@ -35,6 +37,7 @@ int GameApp::Run() {
   if (options_.deliverNotifications) return DeliverNotifications();
   ScriptCommands::RegisterBuiltins();
   Input::RegisterScriptCommands();
+  Screenshot::RegisterScriptCommands();
   GameSetup::RegisterScriptCommands();
   if (options_.listCommands) {
     for (auto& [name, usage] : ScriptCommands::Usages()) std::cout << usage << '\n';
@@ -53,6 +56,18 @@ int GameApp::Run() {
   }
 
   Engine engine;
+  // The window comes first: without a display nothing else is started or stored.
+  WindowBackend window;
+  if (!options_.headless) {
+    std::string why;
+    if (!window.Open({}, &why)) {
+      std::cerr
+          << "ballsort: no window can be opened (" << why << ").\n"
+          << "To run without a display, add --headless (for example: ballsort --headless --script FILE)."
+          << std::endl;
+      return 3;
+    }
+  }
   if (!SetUp()) return 1;
 
   // --autoplay: the solver plays through the touch input until it has won the levels or is stuck.
@@ -67,19 +82,28 @@ int GameApp::Run() {
 
   HeadlessBackend backend;
   int code = 0;
-  if (!options_.headless)
-    std::cout << "ballsort: the game has no window yet; running headless (use --script to drive it)" << std::endl;
   if (script) {
     ScriptContext context;
     context.advanceFrames = [&backend](int frames) { backend.RunFrames(frames); };
     context.frameSeconds = backend.frameSeconds;
     ScriptRunner runner(context);
     // The script's frame-time command changes the runner's context; the backend follows it.
-    runner.context().advanceFrames = [&backend, &runner](int frames) {
+    runner.context().advanceFrames = [&backend, &runner, &window](int frames) {
       backend.frameSeconds = runner.context().frameSeconds;
-      backend.RunFrames(frames);
+      if (window.isOpen()) {
+        window.RunFrames(frames, backend.frameSeconds);
+      } else {
+        backend.RunFrames(frames);
+      }
     };
     runner.Run(*script);
+  } else if (window.isOpen()) {
+    // The player's game: it runs until the window is closed (or for --frames, at the pace of real time).
+    if (options_.frames >= 0) {
+      window.RunFrames(options_.frames, backend.frameSeconds);
+    } else {
+      window.Run();
+    }
   } else if (autoPlayer) {
     // The autoplay ends the run itself; a level it cannot finish in time stops it as well.
     backend.RunFrames(options_.frames >= 0 ? options_.frames
@@ -98,6 +122,7 @@ int GameApp::Run() {
     }
   }
 
+  if (!options_.screenshot.empty() && !Screenshot::Save(options_.screenshot)) code = 1;
   if (!engine.quitRequested()) engine.Quit();
   if (!options_.dumpState.empty() && !StateDump::WriteFile(options_.dumpState)) code = 1;
   PlayerPrefs::Close();

@@ -214,7 +214,12 @@ void SceneRenderer::DrawQuad(SDL_Texture* texture, int tw, int th, SDL_FRect src
     // The common case, and the fast one on the software renderer: a straight (maybe mirrored) copy.
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
-    SDL_FRect dst{std::min(q[0], q[2]), std::min(q[1], q[7]), std::fabs(q[2] - q[0]), std::fabs(q[1] - q[7])};
+    // Edges snap to whole pixels the same way for every piece, so the slices of a sliced picture
+    // meet without a gap or an overlap.
+    const float left = std::round(std::min(q[0], q[2])), right = std::round(std::max(q[0], q[2]));
+    const float top = std::round(std::min(q[1], q[7])), bottom = std::round(std::max(q[1], q[7]));
+    if (right <= left || bottom <= top) return;
+    SDL_FRect dst{left, top, right - left, bottom - top};
     int flip = SDL_FLIP_NONE;
     if (q[2] < q[0]) flip |= SDL_FLIP_HORIZONTAL;
     if (q[7] > q[1]) flip |= SDL_FLIP_VERTICAL;
