@@ -316,6 +316,57 @@ TEST_F(InputManagerTest, TouchesOnTheUiOverTheBoardAreNotTaps) {
   EXPECT_EQ(moves(), 1u);
 }
 
+using InputAfterWinTest = TubesFixture;
+
+TEST_F(InputAfterWinTest, TapsInTheSecondsAfterAWinChangeNothing) {
+  SetLevel("[[2,2,2,0],[2,0,0,0],[1,1,1,1],[0,0,0,0]]");
+  StackObject* a = AddTube({-3, 2, 0}, 4, {BC::Blue, BC::Blue, BC::Blue});
+  StackObject* b = AddTube({-1, 2, 0}, 4, {BC::Blue});
+  StackObject* c = AddTube({1, 2, 0}, 4, {BC::Green, BC::Green, BC::Green, BC::Green});
+  StackObject* d = AddTube({3, 2, 0}, 4, {});
+  Frame();
+  Press(b);
+  Frame();
+  Release(b);
+  Frame();
+  Press(a);
+  Frame();
+  Release(a);
+  ASSERT_TRUE(SettlePours());
+  ASSERT_TRUE(manager->levelCompleted);
+  EXPECT_FALSE(input->_isActive);
+  // Taps, drags and a second finger on every tube until just before the win screen is due.
+  const std::vector<StackObject*> tubes = {a, b, c, d};
+  for (int i = 0; i < 50; ++i) {  // 100 frames: the win screen comes at 2 s
+    StackObject* t = tubes[size_t(i % 4)];
+    Press(t, 1 + i % 2);
+    Frame();
+    Release(tubes[size_t((i + 1) % 4)], 1 + i % 2);
+    Frame();
+  }
+  ASSERT_TRUE(manager->IsInvoking("MoveToNextLevel"));
+  EXPECT_EQ(manager->selectedStack.get(), nullptr);
+  EXPECT_EQ(manager->LevelMovementActionMappings.size(), 1u);
+  EXPECT_TRUE(input->inputStack.empty());
+  EXPECT_EQ(Colors(a), (std::vector<BallColor>{BC::Blue, BC::Blue, BC::Blue, BC::Blue}));
+  EXPECT_TRUE(b->balls.empty());
+  EXPECT_EQ(c->balls.size(), 4u);
+  EXPECT_TRUE(d->balls.empty());
+}
+
+TEST_F(InputAfterWinTest, ASecondInputManagerRemovesItself) {
+  InputManager* second = nullptr;
+  {
+    engine::ConstructionScope scope;
+    second = engine::GameObject::Create("InputManager2")->AddComponent<InputManager>();
+  }
+  const engine::Ref<engine::GameObject> object(second->gameObject());
+  EXPECT_EQ(InputManager::instance.get(), input);
+  Frame();
+  EXPECT_FALSE(object);
+  EXPECT_EQ(InputManager::instance.get(), input);
+}
+
 // Seeded random presses, drags, releases and finger changes while pours fly: every colour keeps its
 // count across tubes, lifted runs and pours in progress, no ball is in two places, and no tube holds
 // more than its capacity.
