@@ -36,9 +36,7 @@ nlohmann::json RectJson(Rect r) {
 
 void CollectGraphics(const GameObject* go, std::vector<Graphic*>& out) {
   if (!go->activeInHierarchy()) return;
-  for (auto& c : go->components())
-    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && !g->destroyPending())
-      out.push_back(g);
+  Graphic::GraphicsOf(go, out);
   for (Transform* t : go->transform()->children()) CollectGraphics(t->gameObject(), out);
 }
 

@@ -12,8 +12,9 @@ namespace {
 template <class F>
 void ForEachGroup(const GameObject* go, F visit) {
   for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
-    for (CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
+    for (auto& c : t->gameObject()->components()) {
+      auto* g = dynamic_cast<CanvasGroup*>(c.get());
+      if (!g || !g->enabled() || g->destroyPending()) continue;
       if (!visit(*g)) return;
       if (g->ignoreParentGroups) return;
     }

@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Script.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -97,6 +98,16 @@ bool EventSystem::PressByName(const std::string& objectName) {
   if (keep) PointerHandler::Send(keep.get(), kPointerUp, data);
   if (keep) PointerHandler::Send(keep.get(), kPointerClick, data);
   return true;
+}
+
+void EventSystem::RegisterScriptCommands() {
+  ScriptCommands::Register("press", {"press NAME: tap the UI element whose object has this name", 1, -1,
+                                     nullptr, [](const std::vector<std::string>& args, ScriptContext&) {
+                                       std::string name;
+                                       for (const std::string& a : args)
+                                         name += (name.empty() ? "" : " ") + a;
+                                       PressByName(name);
+                                     }});
 }
 
 bool EventSystem::IsPointerPressingUI(int pointerId) const {

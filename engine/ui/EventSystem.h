@@ -49,6 +49,10 @@ class EventSystem : public ComponentT<EventSystem> {
   // press, release and click, as a finger would. False, with a log line saying why, when there is none.
   static bool PressByName(const std::string& objectName);
 
+  // The automation's "press NAME" command (the name is the rest of the line, words joined by single
+  // spaces, so "press Item 4: German" works).
+  static void RegisterScriptCommands();
+
   // Whether a pointer (finger id, -1 the mouse) is pressed on some UI handler now.
   bool IsPointerPressingUI(int pointerId) const;
   nlohmann::json DumpState() const;

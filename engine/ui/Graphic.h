@@ -5,6 +5,7 @@
 // With `raycastTarget` it catches the pointer: the event system hands a press on it to the nearest
 // handler at or above its object.
 #include <optional>
+#include <vector>
 
 #include "engine/Color.h"
 #include "engine/Component.h"
@@ -14,7 +15,9 @@
 namespace engine {
 
 class Canvas;
+class GameObject;
 class RectTransform;
+class Transform;
 
 class Graphic : public Component {
  public:
@@ -40,11 +43,18 @@ class Graphic : public Component {
   // rectangle and inside every mask above it, and not under a canvas group that lets rays through.
   virtual bool Raycast(Vector2 screenPoint) const;
 
+  // The enabled graphics of an active object, in the order they were enabled (usually one).
+  static void GraphicsOf(const GameObject* go, std::vector<Graphic*>& out);
+
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void DumpSummary(nlohmann::json& out) const override;
 
  private:
   Color tint_ = Color::white();
+  mutable Transform* seenTransform_ = nullptr;
+  mutable RectTransform* rectTransform_ = nullptr;
 };
 
 }  // namespace engine

@@ -1,9 +1,12 @@
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/GameObject.h"
+#include "engine/Mathf.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine {
@@ -22,8 +25,17 @@ RectTransform::RectTransform(const RectTransform& o)
       sizeDelta_(o.sizeDelta_),
       reference_(o.reference_) {}
 
+const RectTransform* RectTransform::ParentRectTransform() const {
+  // Layout asks for the parent all the time; remember what kind it is.
+  if (parent() != seenParent_) {
+    seenParent_ = parent();
+    parentRect_ = dynamic_cast<const RectTransform*>(seenParent_);
+  }
+  return parentRect_;
+}
+
 Rect RectTransform::ParentRect() const {
-  if (auto* p = dynamic_cast<const RectTransform*>(parent())) return p->rect();
+  if (const RectTransform* p = ParentRectTransform()) return p->rect();
   return {};
 }
 
@@ -135,6 +147,8 @@ void RectTransform::RefreshLayout() {
 }
 
 void RectTransform::OnParentChanged(bool worldPositionStays) {
+  seenParent_ = nullptr;
+  parentRect_ = nullptr;
   // Keeping the world placement means the local position is already right for the new parent; the
   // anchored position is whatever that makes it. Otherwise the element keeps its anchored layout.
   Relayout(!worldPositionStays);
@@ -172,18 +186,41 @@ Rect RectTransform::GetCanvasRect() const {
   return {r.x / s, r.y / s, r.width / s, r.height / s};
 }
 
+namespace {
+// A world point taken down into a transform's local space, one parent at a time from the root. Most
+// UI is not rotated, so the rotation is undone only where there is one. Nothing when a scale is 0.
+std::optional<Vector2> WorldToLocal(const Transform* t, Vector2 p) {
+  const Transform* chain[64];
+  int n = 0;
+  for (const Transform* u = t; u; u = u->parent()) {
+    if (n == 64) return Vector2(t->InverseTransformPoint({p.x, p.y, 0}));  // very deep: the general way
+    chain[n++] = u;
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    const Transform* u = chain[i];
+    Vector3 pos = u->localPosition(), scale = u->localScale();
+    p = {p.x - pos.x, p.y - pos.y};
+    if (float r = u->localRotation(); r != 0) {
+      float c = std::cos(-r * Mathf::Deg2Rad), sn = std::sin(-r * Mathf::Deg2Rad);
+      p = {p.x * c - p.y * sn, p.x * sn + p.y * c};
+    }
+    if (scale.x == 0 || scale.y == 0) return std::nullopt;
+    p = {p.x / scale.x, p.y / scale.y};
+  }
+  return p;
+}
+}  // namespace
+
 Vector2 RectTransform::ScreenToLocalPoint(Vector2 screenPoint) const {
-  return Vector2(InverseTransformPoint({screenPoint.x, screenPoint.y, 0}));
+  return WorldToLocal(this, screenPoint).value_or(Vector2{});
 }
 
 bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
   Rect r = rect();
   if (r.width <= 0 || r.height <= 0) return false;
   // A collapsed scale makes the inverse meaningless: nothing can be hit.
-  Vector3 s = lossyScale();
-  if (s.x == 0 || s.y == 0) return false;
-  Vector2 p = ScreenToLocalPoint(screenPoint);
-  return p.x >= r.x && p.x <= r.xMax() && p.y >= r.y && p.y <= r.yMax();
+  std::optional<Vector2> p = WorldToLocal(this, screenPoint);
+  return p && p->x >= r.x && p->x <= r.xMax() && p->y >= r.y && p->y <= r.yMax();
 }
 
 Canvas* RectTransform::canvas() const {

@@ -82,6 +82,7 @@ class RectTransform : public ComponentT<RectTransform, Transform> {
 
  private:
   friend class Canvas;
+  const RectTransform* ParentRectTransform() const;
   Rect ParentRect() const;
   Vector2 AnchorReference() const;
   // Moves the local position so that the anchored position stays, then lays out the children.
@@ -94,6 +95,9 @@ class RectTransform : public ComponentT<RectTransform, Transform> {
   Vector2 sizeDelta_{100, 100};
   // The anchors' reference point in the parent's local space, as last applied.
   Vector2 reference_{};
+  // The parent as a rect transform (or nullptr), remembered for the parent it was found for.
+  mutable const Transform* seenParent_ = nullptr;
+  mutable const RectTransform* parentRect_ = nullptr;
 };
 
 }  // namespace engine

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Animator.h"
+#include "engine/Script.h"
 #include "engine/StateDump.h"
 #include "engine/Time.h"
 #include "engine/ui/CanvasGroup.h"
@@ -333,6 +335,21 @@ TEST_F(DropdownTest, ItemsCanBePressedByName) {
   EXPECT_EQ(changes, (std::vector<int>{2}));
 }
 
+TEST_F(DropdownTest, TheScriptPressesByNamesWithSpaces) {
+  ScriptCommands::RegisterBuiltins();
+  EventSystem::RegisterScriptCommands();
+  std::string error;
+  auto script =
+      Script::Parse("press Language\nframes 1\npress Item   2: German\npress Missing\n", "ui.script", &error);
+  ASSERT_TRUE(script) << error;
+  ScriptContext context;
+  context.advanceFrames = [this](int n) { Frames(n); };
+  ScriptRunner runner(context);
+  runner.Run(*script);
+  EXPECT_EQ(dropdown->value(), 2);
+  EXPECT_TRUE(Debug::Contains("PressByName: cannot press 'Missing'"));
+}
+
 TEST_F(DropdownTest, ValuesAreClampedAndOnlyChangesAreHeard) {
   dropdown->set_value(99);
   EXPECT_EQ(dropdown->value(), 2);
@@ -489,6 +506,17 @@ TEST_F(UiEventsTest, SliderFollowsThePointer) {
   slider->set_value(3.6f);
   EXPECT_EQ(slider->value(), 4);
   ASSERT_EQ(heard.size(), 3u);
+}
+
+TEST_F(UiEventsTest, AnimatorsFadeUiGraphics) {
+  auto clip = std::make_shared<AnimationClip>("fade", 1.0f, false);
+  clip->AddTrack("", AnimatedProperty::ColorA, AnimationCurve::Linear(0, 1, 1, 0));
+  auto* animator = button->gameObject()->AddComponent<Animator>();
+  animator->AddState("fade", clip);
+  Frames(30);
+  float alpha = button->GetComponent<Image>()->color.a;
+  EXPECT_GT(alpha, 0.4f);
+  EXPECT_LT(alpha, 0.6f);
 }
 
 TEST_F(UiEventsTest, TheUiSectionListsVisibleWidgets) {
