@@ -277,6 +277,26 @@ TEST_F(StackObjectTest, ClearDropsAnUnfinishedPourAndEveryBallOfTheOldBoard) {
   EXPECT_TRUE(to->balls.empty());
 }
 
+TEST_F(StackObjectTest, ASecondPourIntoARunningOneIsSaidAndStillLandsEveryBall) {
+  SetLevel("[[1,2,2,0],[3,2,0,0],[0,0,0,0,0]]");
+  StackObject* a = AddTube({-2, 0, 0}, 4, {BC::Green, BC::Blue, BC::Blue});
+  StackObject* b = AddTube({0, 0, 0}, 4, {BC::Yellow, BC::Blue});
+  StackObject* c = AddTube({2, 0, 0}, 5, {});
+  Pour(manager, a, c);
+  ASSERT_TRUE(c->CanMoveBalls);
+  engine::Debug::ClearCaptured();
+  auto& lifted = b->Pop(0);
+  const std::vector<engine::Ref<BallBehaviour>> run(lifted.begin(), lifted.end());
+  c->PushBallsInStack(run, [](bool) {});
+  EXPECT_TRUE(engine::Debug::Contains("started while another was running"));
+  EXPECT_TRUE(b->isBusy);
+  ASSERT_TRUE(SettlePours());
+  EXPECT_EQ(Colors(c), (std::vector<BallColor>{BC::Blue, BC::Blue, BC::Blue}));
+  EXPECT_FALSE(a->isBusy);
+  EXPECT_FALSE(b->isBusy);
+  EXPECT_FALSE(c->isBusy);
+}
+
 TEST_F(StackObjectTest, TheHeightFollowsTheCapacityAndRecordsTheRestPose) {
   SetLevel("[[1,1,1,1,1]]");
   StackObject* tube = AddTube({1, 2, 0}, 5, {});
