@@ -74,6 +74,10 @@ SdlEventTranslator::Action SdlEventTranslator::Handle(const SDL_Event& e) {
         default:
           return Action::None;
       }
+    case SDL_KEYDOWN:
+      // Ctrl+Q (Cmd+Q on a Mac) quits, as desktop programs do.
+      if (e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0) return Action::Quit;
+      return Action::None;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID) return Action::None;

@@ -130,6 +130,10 @@ SpriteCache::Picture SpriteCache::Get(const Sprite& sprite, float scale) {
   int h = std::clamp(int(std::lround(sprite.pixelSize.y * stepScale)), 1, kMaxRasterSide);
   if (!bytes) {
     problem = "the file is missing or cannot be read";
+  } else if (bytes->find("<svg") == std::string::npos || bytes->find("</svg>") == std::string::npos) {
+    // Caught here rather than by the rasteriser, which draws whatever part of a broken file it
+    // understands (often nothing) without a word.
+    problem = bytes->empty() ? "the file is empty" : "it is not a complete SVG picture";
   } else {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
     surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
