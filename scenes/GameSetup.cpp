@@ -4,6 +4,7 @@
 #include "engine/SceneManager.h"
 #include "progress/ProgressSetup.h"
 #include "scenes/StackScene.h"
+#include "ui/ThemesManager.h"
 
 // Scenes register here in build-list order as they are written; the program opens the first one.
 // Until the loading scene exists the program opens straight onto the board.
@@ -14,6 +15,7 @@ void GameSetup::RegisterScenes() {
 void GameSetup::RegisterScriptCommands() {
   ProgressSetup::RegisterScriptCommands();
   AutoPlayer::RegisterScriptCommands();
+  ThemesManager::RegisterScriptCommands();
 }
 
 std::string GameSetup::FirstScene() {

@@ -47,7 +47,9 @@ Color Hex(const char* text) {
 
 std::shared_ptr<const engine::Sprite> FindSprite(const std::string& name) {
   auto sprite = engine::Sprites::Find(name);
-  if (!sprite) engine::Debug::LogWarning("SkinLooks: no sprite \"" + name + "\" registered");
+  // With no sprites at all the manifest has already said why; one line per picture would add nothing.
+  if (!sprite && engine::Sprites::Count() > 0)
+    engine::Debug::LogWarning("SkinLooks: no sprite \"" + name + "\" registered");
   return sprite;
 }
 
@@ -109,7 +111,7 @@ std::shared_ptr<const AnimationClip> MakeDance() {
   constexpr float kFoot = 5.0f;
   const float pi = engine::Mathf::PI;
   auto env = [](float t) { return Envelope(t, 0.15f, 1.6f, 1.9f); };
-  auto angle = [=](float t) { return 9.0f * std::sin(2 * pi * t) * env(t); };
+  auto angle = [=](float t) { return 8.0f * std::sin(2 * pi * t) * env(t); };
   auto air = [=](float t) { return std::abs(std::sin(4 * pi * t)); };  // 0 on the ground, 1 at the top
   auto hop = [=](float t) { return 0.35f * air(t) * env(t); };
   auto landing = [=](float t) { return (1 - air(t)) * (1 - air(t)) * env(t); };
@@ -128,61 +130,57 @@ std::shared_ptr<const AnimationClip> MakeDance() {
   clip->AddTrack("Tube", AnimatedProperty::LocalRotation, Sampled(kLength, kStep, angle));
   clip->AddTrack("Tube", AnimatedProperty::LocalScaleX, Sampled(kLength, kStep, scaleX));
   clip->AddTrack("Tube", AnimatedProperty::LocalScaleY, Sampled(kLength, kStep, scaleY));
-  // The drawn body wiggles against the beat, twice as fast, for a rubbery look.
-  clip->AddTrack("Body", AnimatedProperty::LocalRotation,
-                 Sampled(kLength, kStep, [=](float t) { return 3.0f * std::sin(8 * pi * t) * env(t); }));
   return clip;
 }
 
-// The Royal flip: the tube crouches, leaps and turns once about its middle, lands with a squash and
-// settles. Its balls are flung towards the rim while it turns (the top ones furthest) and rattle as it
-// lands.
+// The Royal flip: the tube crouches, leaps and spins once about its upright axis like a turned card
+// (its width runs through zero to mirrored and back), tosses its balls up as it goes (the top ones
+// highest), lands with a squash and a wobble, and settles. It stays within its own column, so a
+// whole board can flip together.
 std::shared_ptr<const AnimationClip> MakeFlip() {
   constexpr float kLength = TubeCelebration::kDuration;
-  constexpr float kHalf = 2.5f;  // half the height of a tube of about five units
+  constexpr float kTall = 5.0f;  // a tube of about five units: its foot stays down while it squashes
   const float pi = engine::Mathf::PI;
-  constexpr float kLeap = 0.3f, kLand = 1.1f;
+  constexpr float kLeap = 0.25f, kLand = 1.05f;
   auto flight = [=](float t) { return engine::Mathf::Clamp01((t - kLeap) / (kLand - kLeap)); };
-  auto angle = [=](float t) { return 360.0f * SmoothStep(kLeap, kLand, t); };
   auto height = [=](float t) {
     const float u = flight(t);
-    return (u > 0 && u < 1) ? 2.6f * std::sin(pi * u) : 0.0f;
+    return (u > 0 && u < 1) ? 1.6f * std::sin(pi * u) : 0.0f;
   };
   // Crouch before the leap, squash on landing, a small second bounce, then rest.
   auto squash = [=](float t) {
     float s = 0;
-    if (t < kLeap) s = 0.12f * std::sin(pi * t / kLeap);
-    if (t > kLand && t < kLand + 0.3f) s = 0.16f * std::sin(pi * (t - kLand) / 0.3f);
-    if (t > kLand + 0.3f && t < kLand + 0.6f) s = 0.05f * std::sin(pi * (t - kLand - 0.3f) / 0.3f);
+    if (t < kLeap) s = 0.1f * std::sin(pi * t / kLeap);
+    if (t > kLand && t < kLand + 0.3f) s = 0.14f * std::sin(pi * (t - kLand) / 0.3f);
+    if (t > kLand + 0.3f && t < kLand + 0.55f) s = 0.04f * std::sin(pi * (t - kLand - 0.3f) / 0.25f);
     return s;
   };
-  auto scaleX = [=](float t) { return 1 + 0.6f * squash(t); };
+  auto spin = [=](float t) { return std::cos(2 * pi * SmoothStep(kLeap, kLand, t)); };
+  auto scaleX = [=](float t) { return spin(t) * (1 + 0.6f * squash(t)); };
   auto scaleY = [=](float t) { return 1 - squash(t); };
-  // Turning about the middle: the rim (the origin) circles round the middle.
-  auto x = [=](float t) { return -kHalf * std::sin(angle(t) * engine::Mathf::Deg2Rad); };
-  auto y = [=](float t) {
-    return kHalf * (std::cos(angle(t) * engine::Mathf::Deg2Rad) - 1) + height(t) - 2 * kHalf * squash(t);
+  auto y = [=](float t) { return height(t) - kTall * squash(t); };
+  auto wobble = [=](float t) {
+    if (t <= kLand || t >= kLand + 0.6f) return 0.0f;
+    const float u = (t - kLand) / 0.6f;
+    return 4.0f * std::sin(3 * pi * u) * (1 - u);
   };
 
   auto clip = std::make_shared<AnimationClip>(TubeCelebration::kDanceClip, kLength, false);
   constexpr float kStep = 1.0f / 32.0f;
-  clip->AddTrack("Tube", AnimatedProperty::LocalPositionX, Sampled(kLength, kStep, x));
   clip->AddTrack("Tube", AnimatedProperty::LocalPositionY, Sampled(kLength, kStep, y));
-  clip->AddTrack("Tube", AnimatedProperty::LocalRotation, Sampled(kLength, kStep, angle));
+  clip->AddTrack("Tube", AnimatedProperty::LocalRotation, Sampled(kLength, kStep, wobble));
   clip->AddTrack("Tube", AnimatedProperty::LocalScaleX, Sampled(kLength, kStep, scaleX));
   clip->AddTrack("Tube", AnimatedProperty::LocalScaleY, Sampled(kLength, kStep, scaleY));
   for (int j = 1; j <= 4; ++j) {
-    const float reach = 0.2f * float(j);
-    const float side = (j % 2 == 0) ? 1.0f : -1.0f;
-    auto fling = [=](float t) { return reach * std::sin(pi * flight(t)); };
-    auto rattle = [=](float t) {
-      if (t <= kLand || t >= kLand + 0.5f) return 0.0f;
-      const float u = (t - kLand) / 0.5f;
-      return side * 0.07f * std::sin(6 * pi * u) * (1 - u);
+    // Tossed a little later and higher the nearer the top, and caught again before the landing.
+    const float reach = 0.22f * float(j);
+    const float lag = 0.03f * float(j);
+    auto toss = [=](float t) {
+      const float u = engine::Mathf::Clamp01((t - kLeap - lag) / (kLand - kLeap - lag - 0.05f));
+      return reach * std::sin(pi * u);
     };
-    const std::string path = "Ball" + std::to_string(j);
-    clip->AddTrack(path, AnimatedProperty::LocalPositionX, Sampled(kLength, kStep, rattle));
-    clip->AddTrack(path, AnimatedProperty::LocalPositionY, Sampled(kLength, kStep, fling));
+    clip->AddTrack("Ball" + std::to_string(j), AnimatedProperty::LocalPositionY,
+                   Sampled(kLength, kStep, toss));
   }
   return clip;
 }

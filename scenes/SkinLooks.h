@@ -86,7 +86,7 @@ class SkinLooks {
   static void DressBall(BallBehaviour& ball, int ballSet);
 
   // The clip "TubeDance" of a tube kind's rig: 2 s, entry 0 ("Tube") drives the tube, entries 1 to 4
-  // ("Ball1".."Ball4") the balls of a flip; the dance also moves the rig's picture ("Body").
+  // ("Ball1".."Ball4") the balls of a flip. The dance is drawn by the rig's picture ("Body").
   static std::shared_ptr<const engine::AnimationClip> DanceClip(TubeAnimation kind);
 
   // Fills the catalogue with every set, its sprites and the scene's template names.

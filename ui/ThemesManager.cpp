@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "board/GameplayManager.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "engine/Script.h"
 #include "progress/PlayerPrefsG.h"
 #include "ui/AssetsManager.h"
 
@@ -32,6 +34,12 @@ const char* CategoryName(Category category) {
 }
 
 constexpr Category kCategories[] = {Category::Balls, Category::Tubes, Category::Bgs};
+
+std::optional<Category> ParseCategory(const std::string& word) {
+  for (Category category : kCategories)
+    if (word == CategoryName(category)) return category;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -219,4 +227,28 @@ void ThemesManager::DumpSummary(nlohmann::json& out) const {
   out["balls"] = StatusString(Category::Balls);
   out["tubes"] = StatusString(Category::Tubes);
   out["backgrounds"] = StatusString(Category::Bgs);
+}
+
+void ThemesManager::RegisterScriptCommands() {
+  engine::ScriptCommands::Register(
+      "skin", {"skin balls|tubes|backgrounds N  (select skin item N as the shop does; a board in play is set "
+               "up again)",
+               2, 2,
+               [](const std::vector<std::string>& args) -> std::optional<std::string> {
+                 const std::optional<Category> category = ParseCategory(args[0]);
+                 if (!category) return "skin: expected balls, tubes or backgrounds, got '" + args[0] + "'";
+                 const std::optional<int> index = engine::ScriptCommands::ToInt(args[1]);
+                 if (!index || *index < 0 || *index >= ItemsCount(*category))
+                   return fmt::format("skin: expected an item from 0 to {}, got '{}'",
+                                      ItemsCount(*category) - 1, args[1]);
+                 return std::nullopt;
+               },
+               [](const std::vector<std::string>& args, engine::ScriptContext&) {
+                 GameplayManager* gameplay = GameplayManager::Instance.get();
+                 const bool boardInPlay = gameplay && !gameplay->stacks.empty();
+                 if (boardInPlay) gameplay->ClearCurrentLevel();
+                 instance()->SetSelectedItem(*ParseCategory(args[0]),
+                                             *engine::ScriptCommands::ToInt(args[1]));
+                 if (boardInPlay) gameplay->LoadCurrentLevel(false);
+               }});
 }

@@ -60,6 +60,11 @@ class ThemesManager : public engine::ComponentT<ThemesManager> {
   // Selections, status strings and locks, for the state dump.
   nlohmann::json DumpState() const;
 
+  // The script command "skin balls|tubes|backgrounds N": selects an item as the shop does. The shop
+  // is reached with the board cleared, so a board in play is cleared and set up again around the
+  // choice, which then shows at once.
+  static void RegisterScriptCommands();
+
   void Awake() override;
   void OnDestroy() override;
   std::string TypeName() const override { return "ThemesManager"; }

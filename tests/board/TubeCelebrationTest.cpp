@@ -378,28 +378,30 @@ TEST_F(TubeCelebrationTest, FlippingBallsRideTheRigAndTheFifthIsBlended) {
   }
 }
 
-TEST_F(TubeCelebrationTest, FlipTurnsTheTubeOnceAndPutsBallsBack) {
+TEST_F(TubeCelebrationTest, FlipSpinsTheTubeInItsColumnTossesTheBallsAndPutsThemBack) {
   StackObject* tube =
       MakeTube(kRoyal, {BallColor::White, BallColor::White, BallColor::White, BallColor::White});
   const std::vector<Vector3> slots = BallPositions(tube);
   tube->StartAnimation(false);
   EXPECT_TRUE(tube->danceAnimation->gameObject()->activeSelf());
   EXPECT_TRUE(tube->mainSpriteRenderer->enabled());  // the flip draws the tube itself
-  float most = 0, topLift = 0;
-  const float half = tube->mainSpriteRenderer->size().y / 2;
-  const Vector3 middleAtRest = tube->transform()->TransformPoint({0, -half, 0});
+  float narrowest = 1, mirrored = 1, highest = 0, topToss = 0, bottomToss = 0;
   for (int step = 0; step < 99; ++step) {
     Step();
-    // It turns about its middle, which stays over its resting spot (the rig is drawn for a tube
-    // about five units tall, so a little drift is allowed).
-    const Vector3 middle = tube->transform()->TransformPoint({0, -half, 0});
-    EXPECT_NEAR(middle.x, middleAtRest.x, 0.2f) << "step " << step;
-    EXPECT_GE(middle.y, middleAtRest.y - 0.35f) << "step " << step;
-    most = std::max(most, tube->transform()->localRotation());
-    topLift = std::max(topLift, tube->balls[3]->transform()->localPosition().y - slots[3].y);
+    const Pose p = PoseOf(tube);
+    narrowest = std::min(narrowest, std::abs(p.scale.x) / tube->baseScale.x);
+    mirrored = std::min(mirrored, p.scale.x / tube->baseScale.x);
+    highest = std::max(highest, p.position.y - tube->basePosition.y);
+    // It never leaves its column.
+    EXPECT_NEAR(p.position.x, tube->basePosition.x, 1e-5f) << "step " << step;
+    EXPECT_LT(std::abs(p.rotation), 5.0f) << "step " << step;
+    topToss = std::max(topToss, tube->balls[3]->transform()->localPosition().y - slots[3].y);
+    bottomToss = std::max(bottomToss, tube->balls[0]->transform()->localPosition().y - slots[0].y);
   }
-  EXPECT_GT(most, 300.0f);
-  EXPECT_GT(topLift, 0.3f);
+  EXPECT_LT(narrowest, 0.15f);  // edge on (as near as the steps come), a quarter of the way round
+  EXPECT_LT(mirrored, -0.9f);   // and seen from behind
+  EXPECT_GT(highest, 0.5f);
+  EXPECT_GT(topToss, bottomToss + 0.3f);
   Steps(5);
   ExpectRest(tube);
   EXPECT_FALSE(tube->danceAnimation->gameObject()->activeSelf());
