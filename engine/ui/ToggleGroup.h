@@ -13,6 +13,10 @@ class Toggle;
 
 class ToggleGroup : public ComponentT<ToggleGroup> {
  public:
+  ToggleGroup() = default;
+  // A copy starts without toggles: the copied toggles join it as they are enabled.
+  ToggleGroup(const ToggleGroup& o) : ComponentT<ToggleGroup>(o), allowSwitchOff(o.allowSwitchOff) {}
+
   bool allowSwitchOff = false;
 
   bool AnyTogglesOn() const;

@@ -280,6 +280,30 @@ TEST_F(UiEventsTest, TogglesFlipAndGroupsKeepOneOn) {
   EXPECT_FALSE(group->AnyTogglesOn());
 }
 
+TEST_F(UiEventsTest, ACopiedToggleGroupKeepsToItsOwnToggles) {
+  RectTransform* panel = MakeRect("Panel", canvas, {0, -400}, {600, 400});
+  auto* group = panel->gameObject()->AddComponent<ToggleGroup>();
+  for (float y : {100.0f, -100.0f}) {
+    RectTransform* rt = MakeRect(y > 0 ? "Upper" : "Lower", panel, {0, y}, {200, 100});
+    rt->gameObject()->AddComponent<Image>();
+    rt->gameObject()->AddComponent<Toggle>()->set_group(group);
+  }
+  Frame();
+  GameObject* copy = Instantiate(panel->gameObject(), canvas->transform());
+  static_cast<RectTransform*>(copy->transform())->set_anchoredPosition({0, 400});
+  Frame();
+  auto* copiedGroup = copy->GetComponent<ToggleGroup>();
+  EXPECT_EQ(copiedGroup->toggles().size(), 2u);
+  EXPECT_EQ(group->toggles().size(), 2u);
+  // Both toggles start on; the one that joined last keeps the group's choice.
+  Toggle* originalLower = panel->Find("Lower")->gameObject()->GetComponent<Toggle>();
+  ASSERT_TRUE(originalLower->isOn());
+  Tap({540, 960 + 400 + 100});  // the copy's upper toggle
+  EXPECT_TRUE(copy->transform()->Find("Upper")->gameObject()->GetComponent<Toggle>()->isOn());
+  EXPECT_FALSE(copy->transform()->Find("Lower")->gameObject()->GetComponent<Toggle>()->isOn());
+  EXPECT_TRUE(originalLower->isOn());
+}
+
 struct DropdownTest : UiEventsTest {
   void SetUp() override {
     UiEventsTest::SetUp();
