@@ -371,7 +371,28 @@ std::vector<FontLibrary::Segment> FontLibrary::Split(std::string_view utf8, cons
       out.push_back(std::move(n));
     }
   }
-  return out;
+  // Neutral characters went with their neighbours' face; one that face lacks (a star among Latin
+  // letters) gets a face of its own when another one has it.
+  std::vector<Segment> fixed;
+  fixed.reserve(out.size());
+  for (const Segment& s : out) {
+    Segment cur{s.face, s.rtl, {}};
+    for (uint32_t cp : DecodeUtf8(s.text)) {
+      int f = s.face;
+      if (!HasGlyph(f, cp)) {
+        int other = pick(cp);
+        if (HasGlyph(other, cp)) f = other;
+      }
+      if (f != cur.face && !cur.text.empty()) {
+        fixed.push_back(std::move(cur));
+        cur = Segment{f, s.rtl, {}};
+      }
+      cur.face = f;
+      AppendUtf8(cur.text, cp);
+    }
+    if (!cur.text.empty()) fixed.push_back(std::move(cur));
+  }
+  return fixed;
 }
 
 std::vector<FontLibrary::Segment> FontLibrary::VisualOrder(std::vector<Segment> segments, bool rtlBase) {
