@@ -240,7 +240,8 @@ Canvas* RectTransform::rootCanvas() const {
 
 void RectTransform::DumpSummary(nlohmann::json& out) const {
   Rect r = GetScreenRect();
-  out["rect"] = {r.x, r.y, r.width, r.height};
+  auto round2 = [](float v) { return std::round(v * 100.0f) / 100.0f; };
+  out["rect"] = {round2(r.x), round2(r.y), round2(r.width), round2(r.height)};
 }
 
 }  // namespace engine

@@ -33,6 +33,7 @@ std::vector<Piece> SplitPieces(const std::vector<TextRun>& runs) {
   std::vector<Piece> pieces;
   for (int r = 0; r < int(runs.size()); ++r) {
     for (char ch : runs[r].text) {
+      if (ch == '\r') continue;  // a line ending written as CR LF breaks once
       PieceKind kind = ch == '\n'                  ? PieceKind::Newline
                        : (ch == ' ' || ch == '\t') ? PieceKind::Space
                                                    : PieceKind::Word;
