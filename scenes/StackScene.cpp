@@ -92,25 +92,28 @@ GameObject* BuildTube(Transform* parent, int tubeSet, bool dark) {
   particle->playOnAwake = false;
   particle->looping = false;
 
-  // The dance rig: "Tube" drives the tube, "Ball1".."Ball4" the balls of a flip, "Body" is the
-  // picture drawn while the tube dances. Shown only while a dance runs.
-  GameObject* rig = Child("DanceRig", root->transform());
-  auto* dance = rig->AddComponent<engine::Animator>();
+  // The dance rig of the kinds that dance: "Tube" drives the tube, "Ball1".."Ball4" the balls of a
+  // flip, and "Body" is the picture a dancing tube is drawn with. Shown only while a dance runs.
   auto* tube = root->AddComponent<StackObject>();
-  tube->dancerObjects.emplace_back(Child("Tube", rig->transform())->transform());
-  for (int k = 1; k <= 4; ++k)
-    tube->dancerObjects.emplace_back(Child("Ball" + std::to_string(k), rig->transform())->transform());
-  GameObject* body = Child("Body", rig->transform());
-  auto* bodyPicture = body->AddComponent<engine::SpriteRenderer>();
-  bodyPicture->set_drawMode(engine::SpriteDrawMode::Sliced);
-  bodyPicture->set_sortingOrder(SkinLooks::kTubeOrder);
-  rig->SetActive(false);
+  const TubeAnimation kind = SkinLooks::Tubes().at(size_t(tubeSet)).tubeAnimation;
+  if (kind == TubeAnimation::Dancing || kind == TubeAnimation::Flipping) {
+    GameObject* rig = Child("DanceRig", root->transform());
+    tube->danceAnimation = rig->AddComponent<engine::Animator>();
+    tube->dancerObjects.emplace_back(Child("Tube", rig->transform())->transform());
+    for (int k = 1; k <= 4; ++k)
+      tube->dancerObjects.emplace_back(Child("Ball" + std::to_string(k), rig->transform())->transform());
+    if (kind == TubeAnimation::Dancing) {
+      auto* body = Child("Body", rig->transform())->AddComponent<engine::SpriteRenderer>();
+      body->set_drawMode(engine::SpriteDrawMode::Sliced);
+      body->set_sortingOrder(SkinLooks::kTubeOrder);
+    }
+    rig->SetActive(false);
+  }
 
   tube->mainSpriteRenderer = picture;
   tube->animationSpriteRenderer = glowPicture;
   tube->SelectedBallPosition = lift->transform();
   tube->particle = particle;
-  tube->danceAnimation = dance;
   tube->collider = hit;
   tube->tubeHeightMapping = SkinLooks::TubeHeights();
   SkinLooks::DressTube(*tube, tubeSet, dark);
