@@ -19,6 +19,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/Screenshot.h"
 #include "engine/backend/sdl/WindowBackend.h"
+#include "engine/ui/EventSystem.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/INotificationService.h"
 #include "platform/LocalNotificationService.h"
@@ -37,6 +38,7 @@ int GameApp::Run() {
   if (options_.deliverNotifications) return DeliverNotifications();
   ScriptCommands::RegisterBuiltins();
   Input::RegisterScriptCommands();
+  EventSystem::RegisterScriptCommands();
   Screenshot::RegisterScriptCommands();
   GameSetup::RegisterScriptCommands();
   if (options_.listCommands) {
