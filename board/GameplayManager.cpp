@@ -127,6 +127,7 @@ engine::GameObject* GameplayManager::InstantiateParked(const std::string& templa
   engine::GameObject* go = engine::Templates::Instantiate(templateName);
   if (!go) return nullptr;
   templateScales_.try_emplace(templateName, go->transform()->localScale());
+  madeFrom_[go] = templateName;
   go->transform()->set_position(kParkingPosition);
   go->transform()->set_rotation(0);
   return go;
@@ -141,6 +142,7 @@ Vector3 GameplayManager::TemplateScale(const std::string& templateName) {
     } else if (auto* ball = go->GetComponent<BallBehaviour>()) {
       ReturnBallToPool(ball);
     } else {
+      Forget(go);
       engine::Destroy(go);
     }
   }
@@ -148,31 +150,48 @@ Vector3 GameplayManager::TemplateScale(const std::string& templateName) {
   return it != templateScales_.end() ? it->second : Vector3::one();
 }
 
+bool GameplayManager::MadeFrom(const engine::GameObject* go, const std::string& templateName) const {
+  auto it = madeFrom_.find(go);
+  return it != madeFrom_.end() && it->second == templateName;
+}
+
 StackObject* GameplayManager::TakeStackFromPool() {
+  const std::string current = CurrentTubeTemplate();
   while (!StackObjectPool.empty()) {
     Ref<StackObject> top = StackObjectPool.back();
     StackObjectPool.pop_back();
-    if (top && !top->gameObject()->destroyPending()) return top.get();
+    if (!top || top->gameObject()->destroyPending()) continue;
+    // A tube of the skin or background kind in use before a change (it was on the board when the
+    // skin changed) gives way to a new one.
+    if (MadeFrom(top->gameObject(), current)) return top.get();
+    Forget(top->gameObject());
+    engine::Destroy(top->gameObject());
   }
-  engine::GameObject* go = InstantiateParked(CurrentTubeTemplate());
+  engine::GameObject* go = InstantiateParked(current);
   StackObject* tube = go ? go->GetComponent<StackObject>() : nullptr;
   if (go && !tube) {
     engine::Debug::LogError("GameplayManager: the tube template has no StackObject");
+    Forget(go);
     engine::Destroy(go);
   }
   return tube;
 }
 
 BallBehaviour* GameplayManager::TakeBallFromPool() {
+  const std::string current = CurrentBallTemplate();
   while (!BallBehaviourPool.empty()) {
     Ref<BallBehaviour> top = BallBehaviourPool.back();
     BallBehaviourPool.pop_back();
-    if (top && !top->gameObject()->destroyPending()) return top.get();
+    if (!top || top->gameObject()->destroyPending()) continue;
+    if (MadeFrom(top->gameObject(), current)) return top.get();
+    Forget(top->gameObject());
+    engine::Destroy(top->gameObject());
   }
-  engine::GameObject* go = InstantiateParked(CurrentBallTemplate());
+  engine::GameObject* go = InstantiateParked(current);
   BallBehaviour* ball = go ? go->GetComponent<BallBehaviour>() : nullptr;
   if (go && !ball) {
     engine::Debug::LogError("GameplayManager: the ball template has no BallBehaviour");
+    Forget(go);
     engine::Destroy(go);
   }
   return ball;
@@ -203,13 +222,19 @@ bool GameplayManager::InBallPool(const BallBehaviour* ball) const {
 
 void GameplayManager::ClearBallsPool() {
   for (auto& ball : BallBehaviourPool)
-    if (ball) engine::Destroy(ball->gameObject());
+    if (ball) {
+      Forget(ball->gameObject());
+      engine::Destroy(ball->gameObject());
+    }
   BallBehaviourPool.clear();
 }
 
 void GameplayManager::ClearTubesPool() {
   for (auto& tube : StackObjectPool)
-    if (tube) engine::Destroy(tube->gameObject());
+    if (tube) {
+      Forget(tube->gameObject());
+      engine::Destroy(tube->gameObject());
+    }
   StackObjectPool.clear();
 }
 
@@ -331,6 +356,7 @@ void GameplayManager::ClearCurrentLevel() {
           inATube = true;
       if (inATube) continue;
       ball->transform()->SetParent(nullptr);
+      Forget(ball->gameObject());
       engine::Destroy(ball->gameObject());
     }
   }
@@ -589,6 +615,7 @@ void GameplayManager::UndoBehaviour() {
 
 void GameplayManager::DestroyMaskedTube() {
   if (TubeObjDynamicHeight* masked = maskedTube.get()) {
+    Forget(masked->gameObject());
     masked->transform()->SetParent(nullptr);
     engine::Destroy(masked->gameObject());
   }
@@ -604,6 +631,7 @@ void GameplayManager::AddMaskedTubeToLevel() {
   TubeObjDynamicHeight* masked = go->GetComponent<TubeObjDynamicHeight>();
   if (!masked) {
     engine::Debug::LogError("GameplayManager: the placeholder template has no TubeObjDynamicHeight");
+    Forget(go);
     engine::Destroy(go);
     return;
   }

@@ -132,5 +132,11 @@ class GameplayManager : public engine::ComponentT<GameplayManager> {
   void PutBackSelection(StackObject* stack, bool resumeHover);
   void ResumeHover(StackObject* stack);
 
+  // Whether a pooled object was made from this template; one of another skin is not reused.
+  bool MadeFrom(const engine::GameObject* go, const std::string& templateName) const;
+  void Forget(const engine::GameObject* go) { madeFrom_.erase(go); }
+
   std::unordered_map<std::string, engine::Vector3> templateScales_;
+  // The template every object of the pools was made from.
+  std::unordered_map<const engine::GameObject*, std::string> madeFrom_;
 };
