@@ -166,7 +166,8 @@ void SceneRenderer::DrawSprite(const SpriteRenderer& sr, const Affine& worldToSc
   SpriteCache::Picture pic = sprites_.Get(sprite, rasterScale);
   if (!pic.texture) return;
   if (!sliced || pic.standIn) {
-    DrawQuad(pic.texture, pic.width, pic.height, {0, 0, float(pic.width), float(pic.height)}, q, color);
+    DrawQuad(pic.texture, pic.width, pic.height, {0, 0, float(pic.width), float(pic.height)}, q, color,
+             pic.opaque);
     return;
   }
   SpriteBorder wb = sprite.worldBorder();
@@ -206,10 +207,12 @@ void SceneRenderer::DrawSliced(SDL_Texture* texture, int tw, int th, float texSc
 }
 
 void SceneRenderer::DrawQuad(SDL_Texture* texture, int tw, int th, SDL_FRect src, const float (&q)[8],
-                             SDL_Color color) {
+                             SDL_Color color, bool opaque) {
   constexpr float eps = 0.01f;
   const bool axisAligned = std::fabs(q[1] - q[3]) < eps && std::fabs(q[5] - q[7]) < eps &&
                            std::fabs(q[0] - q[6]) < eps && std::fabs(q[2] - q[4]) < eps;
+  // An opaque picture drawn without alpha is a plain copy, much cheaper than blending.
+  SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   if (axisAligned) {
     // The common case, and the fast one on the software renderer: a straight (maybe mirrored) copy.
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
@@ -220,12 +223,19 @@ void SceneRenderer::DrawQuad(SDL_Texture* texture, int tw, int th, SDL_FRect src
     const float top = std::round(std::min(q[1], q[7])), bottom = std::round(std::max(q[1], q[7]));
     if (right <= left || bottom <= top) return;
     SDL_FRect dst{left, top, right - left, bottom - top};
-    int flip = SDL_FLIP_NONE;
-    if (q[2] < q[0]) flip |= SDL_FLIP_HORIZONTAL;
-    if (q[7] > q[1]) flip |= SDL_FLIP_VERTICAL;
     SDL_Rect isrc{int(std::lround(src.x)), int(std::lround(src.y)), 0, 0};
     isrc.w = std::max(1, int(std::lround(src.x + src.w)) - isrc.x);
     isrc.h = std::max(1, int(std::lround(src.y + src.h)) - isrc.y);
+    // A whole picture rasterised for this size is copied pixel for pixel rather than stretched by
+    // the last pixel rounding left over.
+    if (isrc.x == 0 && isrc.y == 0 && isrc.w == tw && isrc.h == th && std::fabs(dst.w - float(tw)) <= 1 &&
+        std::fabs(dst.h - float(th)) <= 1) {
+      dst.w = float(tw);
+      dst.h = float(th);
+    }
+    int flip = SDL_FLIP_NONE;
+    if (q[2] < q[0]) flip |= SDL_FLIP_HORIZONTAL;
+    if (q[7] > q[1]) flip |= SDL_FLIP_VERTICAL;
     SDL_RenderCopyExF(renderer_, texture, &isrc, &dst, 0, nullptr, SDL_RendererFlip(flip));
     return;
   }

@@ -58,7 +58,7 @@ class SceneRenderer {
   void DrawImage(const Image& image);
   void DrawText(const Text& text);
   void DrawQuad(SDL_Texture* texture, int texWidth, int texHeight, SDL_FRect src, const float (&corners)[8],
-                SDL_Color color);
+                SDL_Color color, bool opaque = false);
   void DrawSliced(SDL_Texture* texture, int texWidth, int texHeight, float texScale, const float (&xs)[4],
                   const float (&ys)[4], const float (&border)[4], const Affine& m, SDL_Color color,
                   bool center);

@@ -33,6 +33,25 @@ SDL_Texture* ToTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
   return t;
 }
 
+bool IsOpaque(SDL_Surface* s) {
+  if (SDL_LockSurface(s) != 0) return false;
+  bool opaque = true;
+  for (int y = 0; y < s->h && opaque; ++y) {
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      uint8_t r, g, b, a;
+      SDL_GetRGBA(row[x], s->format, &r, &g, &b, &a);
+      if (a != 255) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  SDL_UnlockSurface(s);
+  return opaque;
+}
+
 // A rounded pink card with a dark cross: plainly not art, so a missing picture is noticed.
 SDL_Surface* MakeStandIn() {
   const int n = 64;
@@ -113,21 +132,27 @@ SpriteCache::Picture SpriteCache::Get(const Sprite& sprite, float scale) {
   const std::string file = sprite.path.string();
   if (file.empty() || broken_.count(file)) return StandIn();
   // Never more pixels than the largest raster allows; a huge sprite is drawn from a smaller picture.
-  float maxSide = std::max(sprite.pixelSize.x, sprite.pixelSize.y);
+  const float maxSide = std::max(sprite.pixelSize.x, sprite.pixelSize.y);
   if (maxSide * scale > kMaxRasterSide) scale = kMaxRasterSide / maxSide;
-  int step = StepOf(scale);
-  auto key = std::make_pair(file, step);
+  Sizing& sizing = sizing_[file];
+  const bool stepped = frame_ < sizing.steppedUntil;
+  const float rasterScale = stepped ? ScaleOfStep(StepOf(scale)) : scale;
+  const int w = std::clamp(int(std::lround(sprite.pixelSize.x * rasterScale)), 1, kMaxRasterSide);
+  const int h = std::clamp(int(std::lround(sprite.pixelSize.y * rasterScale)), 1, kMaxRasterSide);
+  auto key = std::make_tuple(file, w, h);
   if (auto it = entries_.find(key); it != entries_.end()) {
     it->second.lastUsed = frame_;
-    return {it->second.texture, it->second.width, it->second.height, it->second.scale, false};
+    const Entry& e = it->second;
+    return {e.texture, e.width, e.height, e.scale, false, e.opaque};
+  }
+  if (!stepped) {
+    if (frame_ - sizing.windowStart > 30) sizing = Sizing{frame_, 0, sizing.steppedUntil};
+    if (++sizing.newSizes > 3) sizing.steppedUntil = frame_ + 300;
   }
 
   const std::string* bytes = SvgBytes(sprite);
   std::string problem;
   SDL_Surface* surface = nullptr;
-  float stepScale = ScaleOfStep(step);
-  int w = std::clamp(int(std::lround(sprite.pixelSize.x * stepScale)), 1, kMaxRasterSide);
-  int h = std::clamp(int(std::lround(sprite.pixelSize.y * stepScale)), 1, kMaxRasterSide);
   if (!bytes) {
     problem = "the file is missing or cannot be read";
   } else if (bytes->find("<svg") == std::string::npos || bytes->find("</svg>") == std::string::npos) {
@@ -148,6 +173,7 @@ SpriteCache::Picture SpriteCache::Get(const Sprite& sprite, float scale) {
   }
   ++rasterisations_;
   Entry e;
+  e.opaque = IsOpaque(surface);
   e.texture = ToTexture(renderer_, surface);
   e.width = surface->w;
   e.height = surface->h;
@@ -160,7 +186,7 @@ SpriteCache::Picture SpriteCache::Get(const Sprite& sprite, float scale) {
     return StandIn();
   }
   entries_[key] = e;
-  return {e.texture, e.width, e.height, e.scale, false};
+  return {e.texture, e.width, e.height, e.scale, false, e.opaque};
 }
 
 void SpriteCache::EndFrame() {

@@ -1,9 +1,11 @@
 #pragma once
 // The pictures of sprites as textures of one renderer. Each sprite's SVG is rasterised through
-// SDL2_image when it is first drawn at a size, and kept: sizes are rounded up to steps of a sixteenth
-// of an octave, so a sprite that grows and shrinks in an animation is rasterised a few times, not every
-// frame, and is never drawn more than about 4% smaller than its raster. A sprite whose file is missing
-// or cannot be read gets one log line naming it and is drawn as a stand-in shape from then on.
+// SDL2_image when it is first drawn at a size, and kept. A picture that keeps its size is rasterised at
+// exactly that size, so it is copied pixel for pixel; one that keeps changing size (an animation) is
+// rasterised at sizes rounded up to steps of a sixteenth of an octave instead, so it is rasterised a
+// few times rather than every frame and is never drawn more than about 4% smaller than its raster. A
+// sprite whose file is missing or cannot be read gets one log line naming it and is drawn as a
+// stand-in shape from then on.
 #include <SDL.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/Sprite.h"
@@ -24,6 +27,7 @@ class SpriteCache {
     int width = 0, height = 0;  // texture pixels
     float scale = 1;            // texture pixels per sprite pixel
     bool standIn = false;
+    bool opaque = false;  // no pixel lets anything behind show
   };
 
   explicit SpriteCache(SDL_Renderer* renderer);
@@ -51,13 +55,21 @@ class SpriteCache {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     float scale = 1;
+    bool opaque = false;
     int64_t lastUsed = 0;
+  };
+  // How often a file was wanted at a new size lately: a file that keeps changing size is animating.
+  struct Sizing {
+    int64_t windowStart = 0;
+    int newSizes = 0;
+    int64_t steppedUntil = -1;
   };
   Picture StandIn();
   const std::string* SvgBytes(const Sprite& sprite);
 
   SDL_Renderer* renderer_;
-  std::map<std::pair<std::string, int>, Entry> entries_;  // (file, step)
+  std::map<std::tuple<std::string, int, int>, Entry> entries_;  // (file, width, height)
+  std::unordered_map<std::string, Sizing> sizing_;
   std::unordered_map<std::string, std::unique_ptr<std::string>> files_;
   std::set<std::string> broken_;
   SDL_Texture* standIn_ = nullptr;
