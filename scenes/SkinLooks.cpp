@@ -304,7 +304,8 @@ std::vector<TubeHeightMapping> SkinLooks::TubeHeights() {
 }
 
 bool SkinLooks::EnsureSprites() {
-  if (engine::Sprites::Count() > 0) return true;
+  // Other pictures may be registered already (the screens' own); the board needs the manifest's.
+  if (engine::Sprites::Has(Tubes().front().darkSprite)) return true;
   return engine::Sprites::LoadManifest(engine::Resources::Root() / "art" / "manifest.json");
 }
 

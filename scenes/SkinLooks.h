@@ -77,7 +77,7 @@ class SkinLooks {
   // Picture height per capacity: n + 0.5 units, for capacities 2 to 8.
   static std::vector<TubeHeightMapping> TubeHeights();
 
-  // Registers the art manifest's sprites from the assets folder unless some are registered already.
+  // Registers the art manifest's sprites from the assets folder unless they are registered already.
   // False (with the engine's log line) when the manifest cannot be read.
   static bool EnsureSprites();
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "board/GameplayManager.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
@@ -81,6 +82,10 @@ void AssetsManager::OnBgSetsChanged() {
       renderer->set_color(theme.color);
     }
   }
+  // Pooled tubes were made for the other kind of background; tubes made from now on must not reuse
+  // them, or a light board would show night tubes (and the reverse) until the tube skin changed.
+  if (darkTheme != theme.isDarkTheme)
+    if (GameplayManager* gameplay = GameplayManager::Instance.get()) gameplay->ClearTubesPool();
   darkTheme = theme.isDarkTheme;
   if (engine::Camera* camera = engine::Camera::main()) camera->set_backgroundColor(theme.color);
 }

@@ -38,7 +38,8 @@ class AssetsManager : public engine::ComponentT<AssetsManager> {
   engine::Ref<engine::SpriteRenderer> bgSprite;
 
   // Shows the selected background (or the light one in place of background 0 when remote configuration
-  // asks for it), tints it, sets the camera's clear colour and whether the theme is dark.
+  // asks for it), tints it, sets the camera's clear colour and whether the theme is dark. A change
+  // between dark and light empties the board's tube pool, so new tubes take the matching look.
   void OnBgSetsChanged();
   // The picture of a ball of this colour in the selected ball set. A black ball on a dark background
   // and a white ball on a light one take the set's generic look. Nothing (and an error line) when the

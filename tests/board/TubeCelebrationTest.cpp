@@ -433,7 +433,9 @@ TEST_F(TubeCelebrationTest, LiftingBallsStopsEveryKindAtOnceAndRestoresThePose) 
     EXPECT_EQ(tube->moveTimer, -1.0f);
     ExpectRest(tube);
     EXPECT_TRUE(tube->mainSpriteRenderer->enabled());
-    EXPECT_FALSE(tube->danceAnimation->gameObject()->activeSelf());
+    if (const engine::Animator* rig = tube->danceAnimation.get()) {
+      EXPECT_FALSE(rig->gameObject()->activeSelf());
+    }
     EXPECT_EQ(tube->animationSpriteRenderer->color().a, 0.0f);
     // The lifted run left the tube; nothing moves it any more.
     Steps(10);

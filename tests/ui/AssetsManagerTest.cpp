@@ -279,14 +279,47 @@ TEST_F(AssetsManagerTest, ChangingTheBallSetEmptiesOnlyTheBallPool) {
   EXPECT_GT(balls, 0);
 }
 
-TEST_F(AssetsManagerTest, ChangingTheBackgroundKeepsThePoolsAndTheBoard) {
+TEST_F(AssetsManagerTest, ChangingTheBackgroundKindEmptiesTheTubePoolOnly) {
+  OpenStack();
+  ASSERT_NE(gm(), nullptr);
+  gm()->ClearCurrentLevel();
+  const size_t tubes = gm()->StackObjectPool.size(), balls = gm()->BallBehaviourPool.size();
+  ASSERT_GT(tubes, 0u);
+  // Another dark background: the pooled night tubes still fit.
+  ThemesManager::instance()->SetSelectedItem(Category::Bgs, 2);
+  EXPECT_EQ(gm()->StackObjectPool.size(), tubes);
+  // A light one: they do not.
+  ThemesManager::instance()->SetSelectedItem(Category::Bgs, 5);
+  EXPECT_TRUE(gm()->StackObjectPool.empty());
+  EXPECT_EQ(gm()->BallBehaviourPool.size(), balls);
+  gm()->LoadCurrentLevel(false);
+  for (const auto& tube : gm()->stacks)
+    EXPECT_EQ(tube->mainSpriteRenderer->sprite()->name, "tube_set1_light");
+  // On a light background a white ball borrows the generic look; the pooled balls are given their
+  // pictures again as they join their tubes.
+  int blacks = 0;
+  for (const auto& tube : gm()->stacks) {
+    for (const auto& ball : tube->balls) {
+      const std::string name = ball->myRenderer->sprite()->name;
+      if (ball->BallColor == BallColor::White) {
+        EXPECT_EQ(name, "ball_set1_generic");
+      }
+      if (ball->BallColor == BallColor::Black) {
+        EXPECT_EQ(name, "ball_set1_black");  // on the night background it was the generic look
+        ++blacks;
+      }
+    }
+  }
+  EXPECT_GT(blacks, 0);
+}
+
+TEST_F(AssetsManagerTest, TubesOnTheBoardKeepTheirLookUntilTheBoardIsSetUpAgain) {
   OpenStack();
   ASSERT_NE(gm(), nullptr);
   const size_t tubes = gm()->stacks.size();
   ThemesManager::instance()->SetSelectedItem(Category::Bgs, 5);
   EXPECT_EQ(gm()->stacks.size(), tubes);
   EXPECT_FALSE(AssetsManager::instance->darkTheme);
-  // The tubes on the board keep the look they were made with until the pools are rebuilt.
   EXPECT_EQ(gm()->stacks[0]->mainSpriteRenderer->sprite()->name, "tube_set1_dark");
   EXPECT_EQ(AssetsManager::instance->GetCurrentTubePrefab(), StackScene::TubeTemplateName(0, false));
 }
