@@ -259,7 +259,9 @@ void SceneRenderer::DrawParticles(const ParticleSystem& ps, const Affine& worldT
     else
       aspectW = sprite->pixelSize.x / sprite->pixelSize.y;
   }
-  const float scale = ps.transform() ? std::fabs(ps.transform()->lossyScale().x) : 1.0f;
+  // As in the usual engines, a particle's size follows the effect object's own scale, not its
+  // parents' (an effect on a small tube keeps its sparkles the size the effect gives them).
+  const float scale = ps.transform() ? std::fabs(ps.transform()->localScale().x) : 1.0f;
   const float pixelsPerUnit = std::max(worldToScreen.xScale(), worldToScreen.yScale());
   float largest = 0;
   for (const Particle& p : ps.particles()) largest = std::max(largest, p.size);

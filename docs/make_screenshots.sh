@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Makes the pictures in docs/screenshots/ from the game itself, headless (no display needed): the
+# game runs on its virtual clock with a script, lays itself out for a phone screen and draws each
+# picture through the same renderer as its window. Run from anywhere:
+#   bash docs/make_screenshots.sh            (builds build/release first)
+# BALLSORT_SHOTS_BUILD chooses another build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BALLSORT_SHOTS_BUILD:-build/release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALLSORT_TESTS=OFF -DBALLSORT_BENCH=OFF >/dev/null
+cmake --build "$build" --target ballsort >/dev/null
+game="$build/app/ballsort"
+out=docs/screenshots
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The first path's first five levels are the beginners' (drawn larger); the boards shown come after
+# them: level 6 a capacity-4 board of the catalogue, level 7 a capacity-5 one (a hidden-balls level
+# by its number), level 8 one pour from a win, level 9 the same capacity-5 board with nothing hidden.
+mkdir -p "$work/levels"
+for f in classic casual epic basic; do cp "assets/levels/$f.txt" "$work/levels/"; done
+{
+  head -n 5 assets/levels/Levels.txt
+  sed -n 937p assets/levels/Levels.txt
+  sed -n 890p assets/levels/epic.txt
+  echo "[[1,1,1,1],[2,2,2,2],[3,3,3,3],[4,4,4,4],[5,5,5],[5],[6,6,6,6],[7,7,7,7],[]]"
+  sed -n 890p assets/levels/epic.txt
+} >"$work/levels/Levels.txt"
+
+run() {  # run NAME: plays $work/NAME.script on a fresh profile
+  "$game" --headless --seed 1 --profile "$work/profile-$1" --assets assets --levels "$work/levels" \
+    --script "$work/$1.script" >"$work/$1.log" 2>&1 || { cat "$work/$1.log"; exit 1; }
+}
+
+# A capacity-4 board at two phone sizes, then a pour under way.
+cat >"$work/capacity4.script" <<SCRIPT
+progress max-level 9
+progress level 6
+screen-size 540 960
+frames 40
+screenshot $out/board-capacity4-540x960.png
+screen-size 1080 1920
+frames 2
+screenshot $out/board-capacity4-1080x1920.png
+screen-size 540 960
+tube 1
+frames 4
+tube 11
+frames 18
+screenshot $out/pour-540x960.png
+SCRIPT
+run capacity4
+
+# A capacity-5 board, on the light Meadow background (the tubes take their light look).
+cat >"$work/capacity5.script" <<SCRIPT
+progress max-level 10
+progress level 9
+screen-size 540 960
+frames 30
+skin backgrounds 5
+frames 10
+screenshot $out/board-capacity5-540x960.png
+screen-size 1080 1920
+frames 2
+screenshot $out/board-capacity5-1080x1920.png
+SCRIPT
+run capacity5
+
+# The same board as a hidden-balls level: only each tube's top ball shows.
+cat >"$work/hidden.script" <<SCRIPT
+progress max-level 9
+progress level 7
+screen-size 540 960
+frames 40
+screenshot $out/hidden-capacity5-540x960.png
+SCRIPT
+run hidden
+
+# The last pour of a level, and every tube celebrating, caught mid-beat, for each tube set.
+names=(glass-glowing lab-shaking neon-dancing royal-flipping)
+for set in 0 1 2 3; do
+  cat >"$work/celebration$set.script" <<SCRIPT
+progress max-level 9
+progress level 8
+screen-size 540 960
+frames 40
+skin tubes $set
+frames 5
+tube 5
+frames 2
+tube 4
+frames 62
+screenshot $out/celebration-${names[$set]}-540x960.png
+SCRIPT
+  run "celebration$set"
+done
+
+ls -1 "$out"
