@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "engine/GameObject.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/StateDump.h"
+#include "engine/Transform.h"
 #include "progress/GameSettings.h"
 #include "ui/ThemesManager.h"
 
@@ -46,6 +48,22 @@ void AssetsManager::Start() {
 
 void AssetsManager::OnDestroy() {
   instance.Release(this);
+}
+
+void AssetsManager::LateUpdate() {
+  engine::SpriteRenderer* renderer = bgSprite.get();
+  const engine::Camera* camera = engine::Camera::main();
+  if (!renderer || !renderer->enabled() || !renderer->sprite() || !camera) return;
+  const engine::Vector2 size = renderer->sprite()->worldSize();
+  if (size.x <= 0 || size.y <= 0) return;
+  // Cover the view (cropping the picture rather than showing the clear colour at its sides), and never
+  // shrink it below its own size.
+  const engine::Vector2 half = camera->halfExtents();
+  const float scale = std::max({1.0f, 2 * half.x / size.x, 2 * half.y / size.y});
+  engine::Transform* t = renderer->transform();
+  const engine::Vector3 at = camera->transform()->position();
+  t->set_position({at.x, at.y, t->position().z});
+  t->set_localScale({scale, scale, 1});
 }
 
 int AssetsManager::currentSelectedBallItem() const {

@@ -67,6 +67,8 @@ class AssetsManager : public engine::ComponentT<AssetsManager> {
 
   void Awake() override;
   void Start() override;
+  // Keeps the background picture over the whole view of the main camera, whatever the window's shape.
+  void LateUpdate() override;
   void OnDestroy() override;
   std::string TypeName() const override { return "AssetsManager"; }
   void DumpSummary(nlohmann::json& out) const override;

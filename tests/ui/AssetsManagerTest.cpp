@@ -197,6 +197,28 @@ TEST_F(AssetsManagerTest, BackgroundWithoutAPictureHidesItAndStillAppliesTheColo
   EXPECT_TRUE(assets->bgSprite->enabled());
 }
 
+TEST_F(AssetsManagerTest, BackgroundCoversTheViewOfAnyWindow) {
+  struct Case {
+    int width, height;
+    float scale;  // the 9 x 16 picture under a camera of size 7
+  };
+  const Case cases[] = {{1080, 1920, 1.0f}, {1920, 1080, 14 * (16.0f / 9) / 9}, {1000, 1000, 14.0f / 9}};
+  AssetsManager* assets = MakeAssets();
+  camera->transform()->set_position({0.5f, 2, -10});
+  camera->set_orthographicSize(7);
+  for (const Case& c : cases) {
+    camera->set_aspect(float(c.width) / float(c.height));
+    Frames(1);
+    const engine::Transform* t = assets->bgSprite->transform();
+    EXPECT_NEAR(t->localScale().x, c.scale, 1e-4f) << c.width << "x" << c.height;
+    EXPECT_NEAR(t->position().x, 0.5f, 1e-5f);
+    EXPECT_NEAR(t->position().y, 2.0f, 1e-5f);
+    const engine::Rect drawn = assets->bgSprite->bounds();
+    EXPECT_GE(drawn.width + 1e-3f, 2 * camera->halfExtents().x);
+    EXPECT_GE(drawn.height + 1e-3f, 2 * camera->halfExtents().y);
+  }
+}
+
 TEST_F(AssetsManagerTest, SecondCopyDestroysItself) {
   AssetsManager* first = MakeAssets();
   AssetsManager* second = SkinLooks::BuildAssetsManager();
