@@ -6,8 +6,11 @@
 #include "board/TubeObjDynamicHeight.h"
 #include "engine/BoxCollider2D.h"
 #include "engine/GameObject.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "tests/board/StackSceneFixture.h"
+#include "ui/Category.h"
+#include "ui/ThemesManager.h"
 
 using engine::TouchPhase;
 
@@ -678,4 +681,23 @@ TEST_F(GameplayManagerTest, TheBoardDumpShowsTubesSelectionPoursAndHistory) {
   EXPECT_EQ(board["levelCompleted"], false);
   EXPECT_EQ(board["layout"]["tubesCount"], 5);
   EXPECT_TRUE(board["placeholder"].is_null());
+}
+
+TEST_F(GameplayManagerTest, TubesAndBallsOfTheOldSkinAreNotReusedAfterAChangeDuringPlay) {
+  UseLevels("Levels", {kPourBoard});
+  Open();
+  ASSERT_EQ(Tube(0)->tubeAnimation, TubeAnimation::Glowing);
+  // The shop changes both skins while this board is up: its tubes and balls are not in the pools yet.
+  ThemesManager::instance()->SetSelectedItem(Category::Tubes, 3);
+  ThemesManager::instance()->SetSelectedItem(Category::Balls, 2);
+  gm()->Restart();
+  Frames(1);
+  for (int i = 0; i < TubeCount(); ++i) {
+    EXPECT_EQ(Tube(i)->tubeAnimation, TubeAnimation::Flipping);
+    for (auto& ball : Tube(i)->balls) EXPECT_EQ(ball->myRenderer->sprite()->name.rfind("ball_set3_", 0), 0u);
+  }
+  // The old objects are gone rather than kept idle.
+  EXPECT_EQ(CountLive<StackObject>(), TubeCount());
+  EXPECT_EQ(CountLive<BallBehaviour>(), 12);
+  EXPECT_EQ(Board(), (std::vector<std::vector<int>>{{1, 2, 2, 2}, {3, 2}, {}, {3, 1}, {2, 2, 2, 2}}));
 }
