@@ -192,24 +192,31 @@ engine::Color AssetsManager::GetColorForBall(BallColor ballColor) {
 }
 
 nlohmann::json AssetsManager::DumpState() const {
+  // Reading the dump must not make the themes manager (nor write log lines), so the selections are
+  // only reported once it exists.
   nlohmann::json out;
   out["darkTheme"] = darkTheme;
-  out["background"] = ShownBackgroundIndex();
   const engine::SpriteRenderer* renderer = bgSprite.get();
   out["backgroundSprite"] =
       renderer && renderer->enabled() && renderer->sprite() ? renderer->sprite()->name : "";
-  out["ballPrefab"] = GetCurrentBallPrefab();
-  out["tubePrefab"] = GetCurrentTubePrefab();
-  out["maskedTubePrefab"] = GetMaskedTubePrefab();
   out["sets"] = {
       {"balls", ballsSets.size()}, {"tubes", tubesSets.size()}, {"backgrounds", themesSets.size()}};
-  if (ThemesManager* themes = ThemesManager::Existing()) out["themes"] = themes->DumpState();
+  const ThemesManager* themes = ThemesManager::Existing();
+  if (!themes) return out;
+  out["background"] = ShownBackgroundIndex();
+  auto within = [](int index, size_t count) { return index >= 0 && size_t(index) < count; };
+  if (within(themes->selectedBall, ballsSets.size())) out["ballPrefab"] = GetCurrentBallPrefab();
+  if (within(themes->selectedTube, tubesSets.size())) {
+    out["tubePrefab"] = GetCurrentTubePrefab();
+    out["maskedTubePrefab"] = GetMaskedTubePrefab();
+  }
+  out["themes"] = themes->DumpState();
   return out;
 }
 
 void AssetsManager::DumpSummary(nlohmann::json& out) const {
   out["darkTheme"] = darkTheme;
-  out["background"] = ShownBackgroundIndex();
+  if (ThemesManager::Existing()) out["background"] = ShownBackgroundIndex();
 }
 
 void AssetsManager::RemapReferences(const engine::CloneMap& map) {
