@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -115,85 +116,122 @@ std::vector<std::vector<int>> Board(const nlohmann::json& dump) {
   return out;
 }
 
-TEST(WindowEndToEnd, DISABLED_TwoClicksPourInARealWindow) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run by xvfb_run.sh)";
-  const std::string dir =
-      (fs::temp_directory_path() / ("ballsort-window-" + std::to_string(getpid()))).string();
-  fs::remove_all(dir);
-  fs::create_directories(dir + "/levels");
-  // Tube 0's top ball (colour 2) goes onto tube 1's three of the same colour.
-  std::ofstream(dir + "/levels/Levels.txt") << "[[1,1,1,2],[2,2,2],[1],[]]\n";
-
-  // Display-stack libraries keep a few allocations to the end; the game's own leaks are checked in
-  // every other test.
-  const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
-  Child game({kGame, "--profile", dir + "/profile", "--assets", kAssets, "--levels", dir + "/levels",
-              "--dump-state", dir + "/dump.json", "--seed", "1"},
-             env, dir + "/game.log");
-  ASSERT_TRUE(game.started());
-  std::string window;
-  for (int i = 0; i < 200 && window.empty(); ++i) {
-    std::istringstream ids(Shell("xdotool search --name '^Ball Sort$' 2>/dev/null"));
-    ids >> window;
-    if (window.empty()) Sleep(0.1);
+class WindowEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run by xvfb_run.sh)";
+    dir_ = (fs::temp_directory_path() / ("ballsort-window-" + std::to_string(getpid()))).string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ + "/levels");
   }
-  ASSERT_FALSE(window.empty()) << "no window appeared; the game said:\n" << Shell("cat " + dir + "/game.log");
-  std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);
-  int width = 0, height = 0;
-  std::istringstream g(geometry);
-  for (std::string line; std::getline(g, line);) {
-    if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
-    if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
+  void TearDown() override {
+    game_.reset();
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
   }
-  ASSERT_GT(width, 0);
-  ASSERT_GT(height, width) << "the window is not portrait";
 
-  // Where the tubes stand on a screen of the window's size, from a headless run of the same level.
-  std::ofstream(dir + "/layout.script") << "screen-size " << width << " " << height << "\nframes 30\n";
-  Child layout({kGame, "--headless", "--profile", dir + "/layout-profile", "--assets", kAssets, "--levels",
-                dir + "/levels", "--script", dir + "/layout.script", "--dump-state", dir + "/layout.json"},
-               {}, dir + "/layout.log");
-  ASSERT_EQ(layout.Wait(60), 0) << Shell("cat " + dir + "/layout.log");
-  const nlohmann::json layoutDump = ReadJson(dir + "/layout.json");
-  const nlohmann::json* cam = FindObjectInDump(layoutDump, "Main Camera");
-  ASSERT_NE(cam, nullptr);
-  const float size = (*cam)["components"][0]["orthographicSize"].get<float>();
-  const float camX = (*cam)["position"][0].get<float>(), camY = (*cam)["position"][1].get<float>();
-  auto centre = [&](const std::string& tube) {
-    const nlohmann::json* t = FindObjectInDump(layoutDump, tube);
-    EXPECT_NE(t, nullptr) << tube;
+  // Starts the game in a window on `levels` and finds the window and where its tubes stand.
+  void Start(const std::string& levels) {
+    std::ofstream(dir_ + "/levels/Levels.txt") << levels;
+    // Display-stack libraries keep a few allocations to the end; the game's own leaks are checked in
+    // every other test.
+    const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    game_ = std::make_unique<Child>(
+        std::vector<std::string>{kGame, "--profile", dir_ + "/profile", "--assets", kAssets, "--levels",
+                                 dir_ + "/levels", "--dump-state", dir_ + "/dump.json", "--seed", "1"},
+        env, dir_ + "/game.log");
+    ASSERT_TRUE(game_->started());
+    for (int i = 0; i < 200 && window_.empty(); ++i) {
+      std::istringstream ids(Shell("xdotool search --name '^Ball Sort$' 2>/dev/null"));
+      ids >> window_;
+      if (window_.empty()) Sleep(0.1);
+    }
+    ASSERT_FALSE(window_.empty()) << "no window appeared; the game said:\n" << Log();
+    std::istringstream g(Shell("xdotool getwindowgeometry --shell " + window_));
+    for (std::string line; std::getline(g, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) width_ = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) height_ = std::stoi(line.substr(7));
+    }
+    ASSERT_GT(width_, 0);
+    ASSERT_GT(height_, width_) << "the window is not portrait";
+
+    // Where the tubes stand on a screen of the window's size, from a headless run of the same level.
+    std::ofstream(dir_ + "/layout.script") << "screen-size " << width_ << " " << height_ << "\nframes 30\n";
+    Child layout(
+        {kGame, "--headless", "--profile", dir_ + "/layout-profile", "--assets", kAssets, "--levels",
+         dir_ + "/levels", "--script", dir_ + "/layout.script", "--dump-state", dir_ + "/layout.json"},
+        {}, dir_ + "/layout.log");
+    ASSERT_EQ(layout.Wait(60), 0) << Shell("cat " + dir_ + "/layout.log");
+    layout_ = ReadJson(dir_ + "/layout.json");
+    ASSERT_NE(FindObjectInDump(layout_, "Main Camera"), nullptr);
+    Sleep(1.5);  // the board is built in the first frames
+  }
+
+  // A click with the real pointer onto the centre of a tube's hit area.
+  void ClickTube(int index) {
+    const nlohmann::json* cam = FindObjectInDump(layout_, "Main Camera");
+    const float size = (*cam)["components"][0]["orthographicSize"].get<float>();
+    const float camX = (*cam)["position"][0].get<float>(), camY = (*cam)["position"][1].get<float>();
+    const nlohmann::json* t = FindObjectInDump(layout_, "stack" + std::to_string(index));
+    ASSERT_NE(t, nullptr) << "no tube " << index;
     float x = (*t)["position"][0].get<float>(), y = (*t)["position"][1].get<float>();
     for (const auto& c : (*t)["components"])
       if (c.value("type", "") == "BoxCollider2D") {
         x += c["offset"][0].get<float>() * (*t)["scale"][0].get<float>();
         y += c["offset"][1].get<float>() * (*t)["scale"][1].get<float>();
       }
-    const float ppu = float(height) / (2 * size);
-    return std::pair<int, int>{int(float(width) / 2 + (x - camX) * ppu),
-                               int(float(height) / 2 - (y - camY) * ppu)};
-  };
-  auto [x0, y0] = centre("stack0");
-  auto [x1, y1] = centre("stack1");
+    const float ppu = float(height_) / (2 * size);
+    const int sx = int(float(width_) / 2 + (x - camX) * ppu), sy = int(float(height_) / 2 - (y - camY) * ppu);
+    Shell("xdotool mousemove --window " + window_ + " " + std::to_string(sx) + " " + std::to_string(sy) +
+          " click 1");
+    Sleep(0.7);
+  }
 
-  Sleep(1.5);  // the board is built in the first frames
-  Shell("xdotool mousemove --window " + window + " " + std::to_string(x0) + " " + std::to_string(y0) +
-        " click 1");
-  Sleep(0.7);
-  Shell("xdotool mousemove --window " + window + " " + std::to_string(x1) + " " + std::to_string(y1) +
-        " click 1");
-  Sleep(1.5);  // the ball's flight
-  Shell("xdotool key --window " + window + " ctrl+q");
-  const int code = game.Wait(30);
-  const std::string log = Shell("cat " + dir + "/game.log");
-  ASSERT_EQ(code, 0) << log;
+  // Ctrl+Q, as a player closes the game; its exit code.
+  int Quit() {
+    Shell("xdotool key --window " + window_ + " ctrl+q");
+    return game_->Wait(30);
+  }
+  std::string Log() const { return Shell("cat " + dir_ + "/game.log"); }
 
-  const nlohmann::json dump = ReadJson(dir + "/dump.json");
-  ASSERT_FALSE(dump.is_discarded()) << log;
+  std::string dir_;
+  std::unique_ptr<Child> game_;
+  std::string window_;
+  int width_ = 0, height_ = 0;
+  nlohmann::json layout_;
+};
+
+TEST_F(WindowEndToEnd, DISABLED_TwoClicksPourInARealWindow) {
+  // Tube 0's top ball (colour 2) goes onto tube 1's three of the same colour.
+  ASSERT_NO_FATAL_FAILURE(Start("[[1,1,1,2],[2,2,2],[1],[]]\n"));
+  ClickTube(0);
+  ClickTube(1);
+  Sleep(1.0);  // the ball's flight
+  ASSERT_EQ(Quit(), 0) << Log();
+  const nlohmann::json dump = ReadJson(dir_ + "/dump.json");
+  ASSERT_FALSE(dump.is_discarded()) << Log();
   EXPECT_EQ(Board(dump), (std::vector<std::vector<int>>{{1, 1, 1}, {2, 2, 2, 2}, {1}, {}}))
       << "the two clicks did not pour tube 0 into tube 1; the game said:\n"
-      << log;
-  EXPECT_NE(log.find("window: "), std::string::npos);
-  fs::remove_all(dir);
+      << Log();
+  EXPECT_NE(Log().find("window: "), std::string::npos);
+}
+
+// Winning a level and closing the window at once: the next start finds the level won.
+TEST_F(WindowEndToEnd, DISABLED_ClosingTheWindowKeepsTheProgress) {
+  ASSERT_NO_FATAL_FAILURE(Start("[[1,1,1,2],[2,2,2],[1],[]]\n[[1,1,2,2],[2,2,1,1],[],[]]\n"));
+  ClickTube(0);
+  ClickTube(1);
+  ClickTube(2);
+  ClickTube(0);
+  Sleep(1.0);
+  ASSERT_EQ(Quit(), 0) << Log();
+  std::ofstream(dir_ + "/again.script") << "frames 5\n";
+  Child again({kGame, "--headless", "--profile", dir_ + "/profile", "--assets", kAssets, "--levels",
+               dir_ + "/levels", "--script", dir_ + "/again.script", "--dump-state", dir_ + "/again.json"},
+              {}, dir_ + "/again.log");
+  ASSERT_EQ(again.Wait(60), 0) << Shell("cat " + dir_ + "/again.log");
+  const nlohmann::json settings = ReadJson(dir_ + "/again.json")["progress"]["settings"];
+  EXPECT_EQ(settings["MaxLevel"], 2) << "the win was not kept; the game said:\n" << Log();
+  EXPECT_EQ(settings["CurrentLevel"], 2);
 }
 
 }  // namespace
