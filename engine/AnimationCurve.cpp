@@ -19,6 +19,8 @@ AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1)
 AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
   if (t0 == t1) return AnimationCurve({{t0, v0, 0, 0}});
   float slope = (v1 - v0) / (t1 - t0);
+  // Keys are kept in time order, so the slope goes out of whichever key comes first.
+  if (t1 < t0) return AnimationCurve({{t1, v1, 0, slope}, {t0, v0, slope, 0}});
   return AnimationCurve({{t0, v0, 0, slope}, {t1, v1, slope, 0}});
 }
 

@@ -49,12 +49,13 @@ TEST(AnimationCurve, ValuesAtKnownPoints) {
   AnimationCurve ease = AnimationCurve::EaseInOut(0, 0, 1, 1);
   AnimationCurve lin = AnimationCurve::Linear(0, 0, 2, 4);
   AnimationCurve con = AnimationCurve::Constant(0, 1, 3);
+  AnimationCurve backwards = AnimationCurve::Linear(2, 4, 0, 0);
   // Tangent 2 at the start and 0 at the end, over [0, 1]: h10 = s^3 - 2s^2 + s.
   AnimationCurve tangent({{0, 0, 0, 2}, {1, 1, 0, 0}});
   const std::pair<AnimationCurve*, CurvePoint> cases[] = {
       {&ease, {0, 0}},     {&ease, {0.5f, 0.5f}}, {&ease, {0.25f, 0.15625f}}, {&ease, {1, 1}},
       {&ease, {-1, 0}},    {&ease, {2, 1}},       {&lin, {1, 2}},             {&lin, {0.5f, 1}},
-      {&con, {0.7f, 3}},   {&tangent, {0.5f, 0.75f}},
+      {&con, {0.7f, 3}},   {&tangent, {0.5f, 0.75f}}, {&backwards, {0.5f, 1}},  {&backwards, {1.5f, 3}},
   };
   for (auto& [curve, p] : cases) EXPECT_NEAR(curve->Evaluate(p.t), p.expected, 1e-5) << "t=" << p.t;
 
