@@ -1,8 +1,8 @@
 // The hint search on real positions: every catalogue level's start (assets/levels/*.txt) and 10,000
 // positions reached from those starts by seeded random play. Each position is searched by the game's
-// Solver and, side by side, by a literal baseline kept only here: the search exactly as first
-// written, with the black list as a list of hash texts searched from the start, texts for every hash
-// and plain lists for the candidates. Both must give the same hint; mismatches are printed.
+// Solver and, side by side, by the plain search of LiteralHintSearch.h (a list of hash texts for the
+// black list, text hashes, plain candidate lists). Both must give the same hint after visiting the
+// same number of positions; every mismatch is printed and makes the program fail.
 //
 // Run optimised:  bench_hint_search [--positions N] [--seed S] [--no-baseline] [google-benchmark flags]
 // When there are no level files yet, boards are generated from the seed instead.
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LiteralHintSearch.h"
 #include "puzzle/HexHelper.h"
 #include "puzzle/Level.h"
 #include "puzzle/Move.h"
@@ -30,287 +31,6 @@
 #include "puzzle/Solver.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// The literal baseline.
-
-class LiteralState;
-using LiteralPtr = std::shared_ptr<const LiteralState>;
-
-class LiteralState {
- public:
-  LiteralState(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32_t>> sizes)
-      : tubes(std::move(balls)), tubesSizes(std::move(sizes)) {}
-  LiteralState(LiteralPtr _parent, const Move& m)
-      : tubes(_parent->tubes),
-        tubesSizes(_parent->tubesSizes),
-        parent(_parent),
-        firstMove(_parent->firstMove),
-        movesCount(_parent->movesCount + 1) {
-    MakeMove(m);
-  }
-
-  bool CanMove(const Move& m) const {
-    if (move && move->toIndex == m.fromIndex) return false;
-    const int32_t i = HexHelper::GetLength(tubes[m.fromIndex]);
-    const int32_t j = HexHelper::GetLength(tubes[m.toIndex]);
-    const int32_t c = (*tubesSizes)[m.toIndex];
-    if (i == 0 || j == c) return false;
-    if (j > 0 && HexHelper::GetLastDigit(tubes[m.fromIndex]) != HexHelper::GetLastDigit(tubes[m.toIndex])) {
-      return false;
-    }
-    if (HexHelper::GetSameColorLength(tubes[m.fromIndex]) < i) return true;
-    if (j > 0) return true;
-    return (*tubesSizes)[m.fromIndex] != c;
-  }
-
-  bool didWin() const {
-    if (_didWin == 0) _didWin = CheckWin() ? 1 : -1;
-    return _didWin == 1;
-  }
-  int64_t value() const {
-    if (_value == 0) _value = CalcValue();
-    return _value;
-  }
-  int64_t sortValue() const {
-    if (!didWin()) return value();
-    const double p = std::pow(10.0, static_cast<double>(tubes.size()) + 5.0);
-    return p >= 9223372036854775808.0 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(p);
-  }
-  const std::string& hash() const {
-    if (_hash.empty()) _hash = CalcHash();
-    return _hash;
-  }
-  bool IsLooping() const { return parent && parent->HasState(hash()); }
-  bool Equals(const LiteralState& other) const { return hash() == other.hash(); }
-  std::optional<Move> GetMappedMove(const LiteralState& s) const {
-    const int32_t f = parent->tubes[move->fromIndex];
-    const int32_t t = parent->tubes[move->toIndex];
-    int32_t from = -1, to = -1, last = -1;
-    for (int32_t i = 0; i < static_cast<int32_t>(s.tubes.size()); ++i) {
-      if (s.tubes[i] == f && from < 0) from = i;
-      if (s.tubes[i] == t && to < 0) to = i;
-      if (s.tubes[i] == t) last = i;
-    }
-    if (from == to) to = last;
-    if (from < 0 || to < 0) return std::nullopt;
-    return Move(from, to);
-  }
-
-  std::vector<int32_t> tubes;
-  std::shared_ptr<const std::vector<int32_t>> tubesSizes;
-  mutable int64_t _value = 0;
-  mutable std::string _hash;
-  mutable int _didWin = 0;
-  int32_t childForceFrom = -1;
-  LiteralPtr parent;
-  std::optional<Move> move;
-  std::optional<Move> firstMove;
-  int movesCount = 0;
-
- private:
-  void MakeMove(const Move& m) {
-    _value = 0;
-    _hash.clear();
-    while (CanMove(m)) {
-      const int32_t digit = HexHelper::GetLastDigit(tubes[m.fromIndex]);
-      tubes[m.fromIndex] = HexHelper::PopDigit(tubes[m.fromIndex]);
-      tubes[m.toIndex] = HexHelper::PushDigit(tubes[m.toIndex], digit);
-    }
-    if (HexHelper::GetLastDigit(tubes[m.fromIndex]) == HexHelper::GetLastDigit(tubes[m.toIndex])) {
-      childForceFrom = m.fromIndex;
-    }
-    move = m;
-    if (!firstMove) firstMove = m;
-  }
-  bool CheckWin() const {
-    for (int32_t t : tubes) {
-      const int32_t run = HexHelper::GetSameColorLength(t);
-      if (run != 0 && run != (*tubesSizes)[0]) return false;
-    }
-    return true;
-  }
-  int64_t CalcValue() const {
-    if (didWin()) return -1;
-    if (childForceFrom >= 0) return 1;
-    std::vector<int32_t> first, second;
-    for (size_t i = 0; i < tubes.size(); ++i) {
-      const int32_t run = HexHelper::GetSameColorLength(tubes[i]);
-      ((*tubesSizes)[i] == (*tubesSizes)[0] ? first : second).push_back(run);
-    }
-    std::sort(first.begin(), first.end(), std::greater<>());
-    uint64_t v = 0;
-    for (int32_t d : first) v = v * 10 + static_cast<uint64_t>(d);
-    for (int32_t d : second) v = v * 10 + static_cast<uint64_t>(d);
-    return static_cast<int64_t>(v);
-  }
-  std::string CalcHash() const {
-    std::vector<int32_t> list(tubes);
-    std::vector<int32_t> other;
-    for (size_t i = list.size(); i-- > 0;) {
-      if ((*tubesSizes)[i] != (*tubesSizes)[0]) {
-        other.push_back(list[i]);
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-    }
-    std::sort(list.begin(), list.end());
-    std::string text;
-    char buffer[16];
-    for (int32_t t : list) {
-      std::snprintf(buffer, sizeof buffer, "%x", static_cast<unsigned>(t));
-      text += "X";
-      text += buffer;
-    }
-    for (int32_t t : other) {
-      std::snprintf(buffer, sizeof buffer, "%x", static_cast<unsigned>(t));
-      text += "X";
-      text += buffer;
-    }
-    return text;
-  }
-  bool HasState(const std::string& newHash) const {
-    for (const LiteralState* s = this; s; s = s->parent.get()) {
-      if (s->hash() == newHash) return true;
-    }
-    return false;
-  }
-};
-
-// The baseline's static lists, as one object the benchmark hands to each baseline solver.
-struct LiteralLists {
-  std::vector<std::string> blackList;
-  std::vector<LiteralPtr> winningStates;
-  int levelNumber = -1;
-};
-
-class LiteralSolver {
- public:
-  LiteralSolver(std::vector<int32_t> tubes, std::vector<int32_t> sizes, int key, LiteralLists& lists)
-      : firstState(std::make_shared<const LiteralState>(
-            std::move(tubes), std::make_shared<const std::vector<int32_t>>(std::move(sizes)))),
-        blackList(lists.blackList),
-        winningStates(lists.winningStates) {
-    if (key != lists.levelNumber) {
-      blackList.clear();
-      winningStates.clear();
-      lists.levelNumber = key;
-    }
-    Run();
-  }
-
-  std::optional<Move> firstMove;
-  LiteralPtr firstState;
-  uint64_t visited = 0;
-
- private:
-  using List = std::vector<LiteralPtr>;
-
-  void Run() {
-    for (const auto& s : winningStates) {
-      if (s->parent->hash() == firstState->hash()) {
-        firstMove = s->GetMappedMove(*firstState);
-        return;
-      }
-    }
-    ThinkHuman();
-  }
-
-  bool IsBlackList(const LiteralState& s) const {
-    return std::find(blackList.begin(), blackList.end(), s.hash()) != blackList.end();
-  }
-  void AddToBlackList(const LiteralState& s) {
-    if (!IsBlackList(s)) blackList.push_back(s.hash());
-  }
-  static void AddState(List& list, const LiteralPtr& item) {
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (list[i]->Equals(*item)) {
-        if (item->movesCount < list[i]->movesCount) {
-          list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-          list.push_back(item);
-        }
-        return;
-      }
-    }
-    list.push_back(item);
-  }
-
-  std::optional<List> GetAllValiedChildrens(const LiteralPtr& pState, int64_t valueBase, int depth) {
-    List list;
-    if (depth > 3 || IsBlackList(*pState)) return list;
-    int count = 0;
-    const auto n = static_cast<int32_t>(pState->tubes.size());
-    for (int32_t from = 0; from < n; ++from) {
-      if (pState->childForceFrom >= 0 && pState->childForceFrom != from) continue;
-      if (pState->move && pState->move->toIndex == from) continue;
-      if (pState->tubes[from] == 0) continue;
-      for (int32_t to = 0; to < n; ++to) {
-        if (to == from) continue;
-        const Move m(from, to);
-        if (!pState->CanMove(m)) continue;
-        if (depth >= 1 && pState->move && !pState->move->IsRelative(m)) {
-          ++count;
-          continue;
-        }
-        auto child = std::make_shared<const LiteralState>(pState, m);
-        ++visited;
-        if (child->didWin()) return List{child};
-        if (IsBlackList(*child) || child->IsLooping()) continue;
-        auto sub = GetAllValiedChildrens(child, valueBase, depth + 1);
-        if (!sub) continue;
-        if (sub->size() == 1 && (*sub)[0]->didWin()) return sub;
-        for (const auto& x : *sub) AddState(list, x);
-        if (child->value() > valueBase) AddState(list, child);
-        ++count;
-      }
-    }
-    if (count > 0 || depth == 0) return list;
-    return std::nullopt;
-  }
-
-  static void Sort(List& list) {
-    std::stable_sort(list.begin(), list.end(), [](const LiteralPtr& a, const LiteralPtr& b) {
-      return a->sortValue() > b->sortValue();
-    });
-  }
-
-  void ThinkHuman() {
-    if (firstState->didWin() || IsBlackList(*firstState)) return;
-    List candidates = *GetAllValiedChildrens(firstState, firstState->value(), 0);
-    Sort(candidates);
-    List path{firstState};
-    std::vector<List> pending{candidates};
-    while (true) {
-      if (path.empty()) return;
-      const LiteralPtr cur = path.back();
-      List& kids = pending.back();
-      if (!kids.empty()) {
-        const LiteralPtr k = kids.front();
-        if (k->value() > cur->value() || k->value() < 0 || cur->value() % 100 < k->value() % 100) {
-          if (k->didWin()) {
-            firstMove = k->firstMove;
-            for (LiteralPtr s = k; s && s->parent; s = s->parent) winningStates.push_back(s);
-            return;
-          }
-          path.push_back(k);
-          List next = *GetAllValiedChildrens(k, k->value(), 0);
-          Sort(next);
-          pending.push_back(next);
-          continue;
-        }
-      }
-      AddToBlackList(*cur);
-      if (blackList.size() > 10000) return;  // "hard limit"
-      path.pop_back();
-      pending.pop_back();
-      if (!pending.empty() && !pending.back().empty()) pending.back().erase(pending.back().begin());
-      if (path.empty()) return;
-      if (IsBlackList(*path.back())) pending.back() = List{};
-    }
-  }
-
-  std::vector<std::string>& blackList;
-  List& winningStates;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Positions.
@@ -476,11 +196,11 @@ void Report(const char* name, const Figures& f) {
 int g_key = 100000;
 
 // Searches every position with the game's solver and with the baseline, one level key per group.
-void Compare(const char* title, const std::vector<std::vector<Position>>& groups, bool baseline) {
+// Returns the number of positions where the two disagree.
+size_t Compare(const char* title, const std::vector<std::vector<Position>>& groups, bool baseline) {
   Figures fast, literal;
   std::vector<double> ratios;
   size_t mismatches = 0, positions = 0, lookups = 0;
-  LiteralLists lists;
   for (const auto& group : groups) {
     const int key = ++g_key;
     for (const Position& p : group) {
@@ -495,7 +215,7 @@ void Compare(const char* title, const std::vector<std::vector<Position>>& groups
       if (solver.hasSolution() && solver.statesVisited() == 0) ++lookups;
       if (!baseline) continue;
       const auto t2 = std::chrono::steady_clock::now();
-      LiteralSolver reference(p.tubes, p.sizes, key, lists);
+      LiteralHintSearch reference(p.tubes, p.sizes, key);
       const auto t3 = std::chrono::steady_clock::now();
       const double lus = std::chrono::duration<double, std::micro>(t3 - t2).count();
       literal.micros.push_back(lus);
@@ -520,6 +240,7 @@ void Compare(const char* title, const std::vector<std::vector<Position>>& groups
                 Percentile(literal.micros, 0.5) / std::max(Percentile(fast.micros, 0.5), 1e-3),
                 Percentile(ratios, 0.5), mismatches);
   }
+  return mismatches;
 }
 
 std::vector<std::vector<Position>> Alone(const std::vector<Position>& positions) {
@@ -542,10 +263,9 @@ BENCHMARK(BM_HintSearch)->Unit(benchmark::kMicrosecond);
 
 void BM_HintSearchLiteral(benchmark::State& state) {
   size_t i = 0;
-  LiteralLists lists;
   for (auto _ : state) {
     const Position& p = g_sample[i++ % g_sample.size()];
-    LiteralSolver solver(p.tubes, p.sizes, ++g_key, lists);
+    LiteralHintSearch solver(p.tubes, p.sizes, ++g_key);
     benchmark::DoNotOptimize(solver.firstMove);
   }
 }
@@ -579,14 +299,18 @@ int main(int argc, char** argv) {
               generated ? "no level files: generated boards" : "catalogue levels");
   if (!generated) std::printf("  %zu level files\n", files);
   // Each start alone, with a fresh key: a first hint on a level.
-  Compare(generated ? "generated starts" : "catalogue starts", Alone(starts), baseline);
+  size_t mismatches = Compare(generated ? "generated starts" : "catalogue starts", Alone(starts), baseline);
   const auto walks = RandomPlay(starts, random, count);
   // The walks as the game asks them: the positions of one walk share their level's lists.
-  Compare("random play, one key per walk", walks, baseline);
+  mismatches += Compare("random play, one key per walk", walks, baseline);
   // The same positions each with a fresh key, so that no request benefits from an earlier one.
   std::vector<Position> played;
   for (const auto& walk : walks) played.insert(played.end(), walk.begin(), walk.end());
-  Compare("random play, each position alone", Alone(played), baseline);
+  mismatches += Compare("random play, each position alone", Alone(played), baseline);
+  if (mismatches > 0) {
+    std::printf("FAILED: the solver and the baseline disagree on %zu positions\n", mismatches);
+    return 1;
+  }
 
   // Google Benchmark timings on the first 500 positions of the catalogue starts, each alone.
   g_sample.assign(starts.begin(),
