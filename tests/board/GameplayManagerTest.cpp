@@ -701,3 +701,22 @@ TEST_F(GameplayManagerTest, TubesAndBallsOfTheOldSkinAreNotReusedAfterAChangeDur
   EXPECT_EQ(CountLive<BallBehaviour>(), 12);
   EXPECT_EQ(Board(), (std::vector<std::vector<int>>{{1, 2, 2, 2}, {3, 2}, {}, {3, 1}, {2, 2, 2, 2}}));
 }
+
+TEST_F(GameplayManagerTest, ClearingAfterAnUndoKeepsTheBallsTheUndoPouredBack) {
+  UseLevels("Levels", {"[[1,2,2],[2],[],[]]"});
+  Open();
+  const int balls = CountLive<BallBehaviour>();
+  Tap(0);
+  Tap(1);
+  gm()->UndoBehaviour();
+  Settle();
+  // The undo lifted the run from tube 1 and poured it back: nothing is lifted any more.
+  for (int i = 0; i < TubeCount(); ++i) EXPECT_TRUE(Tube(i)->SelectedBalls.empty()) << i;
+  gm()->ClearCurrentLevel();
+  Frames(1);
+  EXPECT_EQ(CountLive<BallBehaviour>(), balls);
+  EXPECT_EQ(int(gm()->BallBehaviourPool.size()), balls);
+  gm()->LoadCurrentLevel(false);
+  EXPECT_EQ(Board(), (std::vector<std::vector<int>>{{1, 2, 2}, {2}, {}, {}}));
+  EXPECT_EQ(CountLive<BallBehaviour>(), balls);
+}
