@@ -62,9 +62,11 @@ int GameApp::Run() {
   WindowBackend window;
   if (!options_.headless) {
     std::string why;
-    if (!window.Open({}, &why)) {
+    WindowBackend::Options look;
+    look.icon = fs::path(options_.assets) / "art" / "balls" / "ball_set1_blue.svg";  // the game's own ball
+    if (!window.Open(look, &why)) {
       std::cerr
-          << "ballsort: no window can be opened (" << why << ").\n"
+          << "ballsort: no window can be opened: " << why << ".\n"
           << "To run without a display, add --headless (for example: ballsort --headless --script FILE)."
           << std::endl;
       return 3;

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/window/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -42,49 +42,6 @@ std::string Shell(const std::string& command) {
   }
   return out;
 }
-
-// A child process with extra environment variables; killed if the test ends first.
-class Child {
- public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log) {
-    std::vector<std::string> envs(env);
-    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  ~Child() {
-    if (pid_ > 0 && !done_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  // The exit code, or -1 when it did not end in time (or by a signal).
-  int Wait(double seconds) {
-    for (double t = 0; t < seconds; t += 0.05) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        done_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      Sleep(0.05);
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool done_ = false;
-};
 
 nlohmann::json ReadJson(const std::string& file) {
   std::ifstream in(file);
@@ -206,6 +163,11 @@ TEST_F(WindowEndToEnd, DISABLED_TwoClicksPourInARealWindow) {
   ClickTube(0);
   ClickTube(1);
   Sleep(1.0);  // the ball's flight
+  // Hidden and shown again, as when the window is minimised and brought back.
+  Shell("xdotool windowunmap " + window_);
+  Sleep(0.5);
+  Shell("xdotool windowmap " + window_);
+  Sleep(0.5);
   ASSERT_EQ(Quit(), 0) << Log();
   const nlohmann::json dump = ReadJson(dir_ + "/dump.json");
   ASSERT_FALSE(dump.is_discarded()) << Log();
@@ -213,6 +175,9 @@ TEST_F(WindowEndToEnd, DISABLED_TwoClicksPourInARealWindow) {
       << "the two clicks did not pour tube 0 into tube 1; the game said:\n"
       << Log();
   EXPECT_NE(Log().find("window: "), std::string::npos);
+  const std::string log = dump["log"].dump();
+  EXPECT_NE(log.find("window hidden: the game is paused"), std::string::npos) << log;
+  EXPECT_NE(log.find("window shown: the game goes on"), std::string::npos) << log;
 }
 
 // Winning a level and closing the window at once: the next start finds the level won.

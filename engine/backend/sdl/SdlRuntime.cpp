@@ -90,6 +90,16 @@ bool SdlRuntime::EnsureVideo(std::string* error) {
     if (error) *error = SDL_GetError();
     return false;
   }
+  // With no display SDL falls back to drivers that show nothing; a window there would be a game
+  // nobody can see or close. They are used only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if ((name == "offscreen" || name == "dummy" || name == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (error)
+      *error = "no display was found, and SDL's only other video driver here ('" + name + "') shows nothing";
+    return false;
+  }
   s.video = true;
   return true;
 }

@@ -1,6 +1,9 @@
 #include "engine/backend/sdl/WindowBackend.h"
 
+#include <SDL_image.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/AudioDevice.h"
 #include "engine/Debug.h"
@@ -60,6 +63,7 @@ bool WindowBackend::Open(const Options& options, std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 180, 320);
+  SetIcon(options.icon);
   if (!options.software) {
     renderer_ = SDL_CreateRenderer(
         window_, -1, SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
@@ -91,6 +95,20 @@ bool WindowBackend::Open(const Options& options, std::string* error) {
   });
   last_ = 0;
   return true;
+}
+
+void WindowBackend::SetIcon(const std::filesystem::path& file) {
+  if (file.empty()) return;
+  SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+  SDL_Surface* icon = rw ? IMG_LoadSizedSVG_RW(rw, 64, 64) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!icon) {
+    Debug::LogWarning("the window icon " + file.string() +
+                      " cannot be read; the window has the default icon");
+    return;
+  }
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void WindowBackend::Close() {
@@ -131,12 +149,14 @@ void WindowBackend::PumpEvents() {
         break;
       case SdlEventTranslator::Action::Pause:
         if (!Engine::Current().paused()) {
+          Debug::Log("window hidden: the game is paused");
           Engine::Current().SetPaused(true);
           pausedByWindow_ = true;
         }
         break;
       case SdlEventTranslator::Action::Resume:
         if (pausedByWindow_) {
+          Debug::Log("window shown: the game goes on");
           pausedByWindow_ = false;
           Engine::Current().SetPaused(false);
           last_ = 0;  // the time away is not a frame

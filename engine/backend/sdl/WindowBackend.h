@@ -6,6 +6,7 @@
 // the game (every component hears it and the preferences are committed).
 #include <SDL.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ class WindowBackend {
     bool software = false;  // skip the accelerated renderer
     bool sound = true;
     std::string title = "Ball Sort";
+    std::filesystem::path icon;  // an SVG for the task bar; empty: the system's default icon
   };
 
   WindowBackend();
@@ -52,6 +54,7 @@ class WindowBackend {
   bool Frame(double seconds);  // false once the game should stop
   void PumpEvents();
   void UpdateSizes();
+  void SetIcon(const std::filesystem::path& file);
   void Draw();
 
   SDL_Window* window_ = nullptr;
