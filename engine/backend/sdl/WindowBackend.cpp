@@ -84,6 +84,9 @@ bool WindowBackend::Open(const Options& options, std::string* error) {
   Debug::Log(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", drawing with " +
              info.name + (vsync_ ? " (vsync)" : ""));
   scene_ = std::make_unique<SceneRenderer>(renderer_);
+  // The window system's own hide-and-show while a window first maps is not the player leaving.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_WINDOWEVENT);
   UpdateSizes();
 
   Input::Install();
