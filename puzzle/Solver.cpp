@@ -32,14 +32,26 @@ SharedLists& Shared() {
 
 // Highest sortValue first; equal keys keep the order in which the look-ahead found them, so the same
 // board always gives the same hint.
-void SortCandidates(StateList& list) {
-  // Keys first, so each comparison is one load and not two calls.
-  std::vector<std::pair<int64_t, StatePtr>> keyed;
-  keyed.reserve(list.size());
-  for (auto& s : list) keyed.emplace_back(s->sortValue(), std::move(s));
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
+void SortCandidates(StateList& list, std::vector<std::pair<int64_t, uint32_t>>& keyed, StateList& spare) {
+  // Keys and places first, so each comparison is one load and no state moves until the end. Most
+  // lists are a few dozen long and often nearly sorted, where an insertion sort beats a merge sort
+  // that allocates its buffer.
+  keyed.clear();
+  for (size_t i = 0; i < list.size(); ++i) keyed.emplace_back(list[i]->sortValue(), static_cast<uint32_t>(i));
+  const auto higher = [](const auto& a, const auto& b) { return a.first > b.first; };
+  if (keyed.size() <= 48) {
+    for (size_t i = 1; i < keyed.size(); ++i) {
+      const auto item = keyed[i];
+      size_t k = i;
+      for (; k > 0 && higher(item, keyed[k - 1]); --k) keyed[k] = keyed[k - 1];
+      keyed[k] = item;
+    }
+  } else {
+    std::stable_sort(keyed.begin(), keyed.end(), higher);
+  }
+  spare.clear();
+  for (const auto& [key, index] : keyed) spare.push_back(std::move(list[index]));
+  list.swap(spare);
 }
 
 // Boards the packed encoding cannot represent are refused instead of searched.
@@ -212,13 +224,16 @@ struct TubeFacts {
 
 }  // namespace
 
-bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Search& search) {
+bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Search& search,
+                     bool childOfSearch) {
   if (IsAborted()) {
     search.aborted = true;
     return false;
   }
   BlackList& blackList = Shared().blackList;
-  if (depth >= maxDepth || blackList.Contains(*pState)) return true;
+  // A child is looked up in the black list by its parent before it is searched; only the position a
+  // look-ahead starts from is looked up here.
+  if (depth >= maxDepth || (!childOfSearch && blackList.Contains(*pState))) return true;
   const State& p = *pState;
   const auto tubes = p.tubes();
   const auto sizes = p.tubesSizes();
@@ -274,7 +289,7 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
     }
     if (blackList.Contains(*child) || search.Looping(*child)) return Next::Continue;
     // A leaf's look-ahead is empty: no call needed.
-    if (!leaves && !Collect(child, valueBase, depth + 1, search)) {
+    if (!leaves && !Collect(child, valueBase, depth + 1, search, true)) {
       return search.aborted ? Next::Failed : Next::Continue;
     }
     if (search.won) return Next::Done;
@@ -288,7 +303,10 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
     // The same pairs in the same order, found with bit masks: for each source, the destinations
     // that take its top colour are the tubes showing that colour with room, and the empty tubes
     // unless the source is a finished single-colour tube and the empty tube has its capacity.
-    std::array<uint64_t, 16> showing{};
+    // Only the entries of colours on top of some tube are read, so only those are cleared: clearing
+    // the whole table with one block store stalls the loads that follow it.
+    std::array<uint64_t, 16> showing;
+    for (int32_t i = 0; i < n; ++i) showing[static_cast<size_t>(facts[i].top)] = 0;
     uint64_t empty = 0;
     uint64_t usable = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -390,6 +408,8 @@ void Solver::ThinkHuman() {
   } emptied{arena};
   Search search;
   search.arena = &arena;
+  std::vector<std::pair<int64_t, uint32_t>> keyed;
+  StateList spare;
   // Candidates of `s`, best first; false when the search was aborted meanwhile.
   const auto candidatesOf = [&](const StatePtr& s, StateList& out) {
     search.won.reset();
@@ -399,7 +419,7 @@ void Solver::ThinkHuman() {
     statesVisited_.store(search.visited, std::memory_order_relaxed);
     if (search.aborted) return false;
     out = search.won ? StateList{search.won} : search.candidates.Take();
-    SortCandidates(out);
+    SortCandidates(out, keyed, spare);
     return true;
   };
 

@@ -76,7 +76,8 @@ class Solver {
 
   void Run();
   void ThinkHuman();
-  bool Collect(const StatePtr& pState, int64_t valueBase, int depth, Search& search);
+  bool Collect(const StatePtr& pState, int64_t valueBase, int depth, Search& search,
+               bool childOfSearch = false);
 
   StatePtr firstState_;
   int levelKey_;
