@@ -206,6 +206,21 @@ TEST_F(SdlAudioTest, MusicStreamsAndFollowsVolumeAndMute) {
   EXPECT_FALSE(device_->musicStreaming());
 }
 
+// A sound told to loop after it started keeps going past its end, on the mixer as on the record.
+TEST_F(SdlAudioTest, LoopingSetWhilePlayingReachesTheMixer) {
+  source_->set_clip(AudioClips::Find("click"));
+  source_->Play();
+  ASSERT_EQ(device_->soundingChannels(), 1);
+  source_->set_loop(true);
+  engine_->RunSeconds(1.0);  // several times the click's length
+  EXPECT_TRUE(source_->isPlaying());
+  EXPECT_EQ(device_->soundingChannels(), 1);
+  source_->set_loop(false);
+  engine_->RunSeconds(1.0);
+  EXPECT_FALSE(source_->isPlaying());
+  EXPECT_EQ(device_->soundingChannels(), 0);
+}
+
 TEST_F(SdlAudioTest, AClipThatCannotBePlayedIsSaidOnceAndStaysSilent) {
   AudioClips::Register(AudioClip("gone", 0.5f, "/no/such/folder/gone.ogg"));
   auto gone = AudioClips::Find("gone");

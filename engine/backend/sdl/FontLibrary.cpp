@@ -427,6 +427,8 @@ float FontLibrary::MeasureWidth(std::string_view utf8, float pixels, bool bold,
   key.reserve(utf8.size() + preferredFace.size() + 2);
   key += bold ? 'b' : 'r';
   key += preferredFace;
+  key += '\x1e';
+  key += Localization::SelectedLocale().code;  // the language decides between the CJK faces
   key += '\x1f';
   key += utf8;
   auto it = widths_.find(key);

@@ -18,8 +18,10 @@ SdlAudioDevice::SdlAudioDevice() {
 
 SdlAudioDevice::~SdlAudioDevice() {
   if (!audible_) return;
-  Mix_HaltChannel(-1);
-  Mix_HaltMusic();
+  if (SdlRuntime::audioStarted()) {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+  }
   for (auto& [voice, p] : playing_)
     if (p.offset) Mix_FreeChunk(p.offset);
   for (auto& [file, c] : chunks_) Mix_FreeChunk(c);
@@ -169,6 +171,17 @@ void SdlAudioDevice::SetVoiceVolume(int voice, float volume, bool muted) {
   } else if (channelOwner_[it->second.channel] == voice) {
     Mix_Volume(it->second.channel, v);
   }
+}
+
+void SdlAudioDevice::SetVoiceLoop(int voice, bool loop) {
+  AudioRecorder::SetVoiceLoop(voice, loop);
+  auto it = playing_.find(voice);
+  if (it == playing_.end() || it->second.request.loop == loop) return;
+  AudioVoiceRequest request = it->second.request;
+  request.loop = loop;
+  const double at = VoiceTime(voice);
+  Forget(it);
+  Play(voice, request, at);
 }
 
 void SdlAudioDevice::SeekVoice(int voice, double seconds) {

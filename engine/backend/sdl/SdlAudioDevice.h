@@ -35,6 +35,8 @@ class SdlAudioDevice : public AudioRecorder {
   void StopVoice(int voice) override;
   void SetVoicePaused(int voice, bool paused) override;
   void SetVoiceVolume(int voice, float volume, bool muted) override;
+  // The mixer cannot change the looping of a sound under way, so the sound starts again where it is.
+  void SetVoiceLoop(int voice, bool loop) override;
   void SeekVoice(int voice, double seconds) override;
   void Advance(double realSeconds) override;
   void Reset() override;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Localization.h"
+
 namespace engine {
 
 namespace {
@@ -32,6 +34,8 @@ const TextRenderer::Piece& TextRenderer::Get(std::string_view text, int pixels, 
   key += bold ? 'b' : 'r';
   key += rtlParagraph ? '<' : '>';
   key += preferredFace;
+  key += '\x1e';
+  key += Localization::SelectedLocale().code;  // the language decides between the CJK faces
   key += '\x1f';
   key += text;
   auto it = pieces_.find(key);
