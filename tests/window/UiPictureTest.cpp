@@ -155,7 +155,9 @@ class FontListTest : public ::testing::Test {
   void SetUp() override {
     Debug::SetEcho(false);
     Debug::ClearCaptured();
-    dir_ = std::string(BALLSORT_BINARY_DIR) + "/window_test_fonts";
+    // Each test its own folder: CTest runs them side by side.
+    dir_ = std::string(BALLSORT_BINARY_DIR) + "/window_test_fonts/" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir_);
   }
   std::string dir_;
