@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/LevelTubesPositions.h"
+#include "engine/ParticleSystem.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "scenes/StackScene.h"
@@ -171,6 +172,43 @@ TEST_F(PictureTest, SortingOrderDecidesWhatIsInFront) {
   };
   EXPECT_LE(PixelAtWorld(*cam, {0, 0, 0}).DistanceTo(want("Green")), 3);
   EXPECT_LE(PixelAtWorld(*cam, {0.6f, 0, 0}).DistanceTo(want("Orange")), 3);
+}
+
+// Particles are drawn where they are, in their colour and size, and take their place among the
+// sprites by sorting order.
+TEST_F(PictureTest, ParticlesAreDrawnAmongTheSprites) {
+  ASSERT_TRUE(Screen::SetResolution(300, 300));
+  Camera* cam = MakeCamera(1.5f, Color::black());
+  GameObject* ballGo = GameObject::Create("ball");
+  auto* ball = ballGo->AddComponent<SpriteRenderer>();
+  ball->set_sprite("ball_set1_blue");
+  ball->set_sortingOrder(3);
+  GameObject* fx = GameObject::Create("fx");
+  fx->transform()->set_position({0.6f, 0, 0});
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  ps->playOnAwake = false;
+  ps->emissionEnabled = false;
+  ps->startSpeed = 0;
+  ps->startLifetime = 10;
+  ps->startSize = 0.8f;
+  ps->startColor = Color(1, 0, 0, 1);
+  ps->simulationSpace = ParticleSpace::World;
+  ps->sprite = Sprites::Find("particle_circle");
+  ps->sortingOrder = 4;
+  engine_->Frame(1.0 / 60.0);
+  ps->Emit(1);
+  Capture();
+  // The particle (0.8 across at x 0.6) covers the ball's right edge at x 0.35 and is in front.
+  Rgba overlap = PixelAtWorld(*cam, {0.35f, 0, 0});
+  EXPECT_GT(overlap.r, 150);
+  EXPECT_LT(overlap.b, 60);
+  Rgba alone = PixelAtWorld(*cam, {0.9f, 0, 0});
+  EXPECT_GT(alone.r, 150) << "the particle is not drawn at its place";
+  EXPECT_LE(PixelAtWorld(*cam, {1.2f, 0, 0}).DistanceTo({0, 0, 0, 255}), 6)
+      << "the particle is drawn too large";
+  ball->set_sortingOrder(5);
+  Capture();
+  EXPECT_GT(PixelAtWorld(*cam, {0.35f, 0, 0}).b, 150) << "the ball should now be in front";
 }
 
 // Tint and alpha reach the picture, and a flipped or turned sprite still covers its own place.
