@@ -29,10 +29,6 @@ namespace {
 const std::string kGame = std::string(BALLSORT_BINARY_DIR) + "/app/ballsort";
 const std::string kAssets = std::string(BALLSORT_SOURCE_DIR) + "/assets";
 
-void Sleep(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
 std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
@@ -162,7 +158,7 @@ TEST_F(WindowEndToEnd, DISABLED_TwoClicksPourInARealWindow) {
   ASSERT_NO_FATAL_FAILURE(Start("[[1,1,1,2],[2,2,2],[1],[]]\n"));
   ClickTube(0);
   ClickTube(1);
-  Sleep(1.0);  // the ball's flight
+  Sleep(2.5);  // the ball's flight, with room for a slow machine
   // Hidden and shown again, as when the window is minimised and brought back.
   Shell("xdotool windowunmap " + window_);
   Sleep(0.5);
@@ -187,7 +183,7 @@ TEST_F(WindowEndToEnd, DISABLED_ClosingTheWindowKeepsTheProgress) {
   ClickTube(1);
   ClickTube(2);
   ClickTube(0);
-  Sleep(1.0);
+  Sleep(2.5);  // the last flight lands; the win is stored at once
   ASSERT_EQ(Quit(), 0) << Log();
   std::ofstream(dir_ + "/again.script") << "frames 5\n";
   Child again({kGame, "--headless", "--profile", dir_ + "/profile", "--assets", kAssets, "--levels",
