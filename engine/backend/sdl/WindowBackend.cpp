@@ -83,7 +83,6 @@ bool WindowBackend::Open(const Options& options, std::string* error) {
   vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   Debug::Log(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", drawing with " +
              info.name + (vsync_ ? " (vsync)" : ""));
-  scene_ = std::make_unique<SceneRenderer>(renderer_);
   // The window system's own hide-and-show while a window first maps is not the player leaving.
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_WINDOWEVENT);
@@ -136,6 +135,8 @@ void WindowBackend::UpdateSizes() {
 
 void WindowBackend::Draw() {
   if (!renderer_) return;
+  // Made on the first frame, once the program has said where the assets (and the font list) are.
+  if (!scene_) scene_ = std::make_unique<SceneRenderer>(renderer_);
   scene_->Draw();
   SDL_RenderPresent(renderer_);
 }
