@@ -34,15 +34,15 @@ SDL_Texture* ToTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
 }
 
 bool IsOpaque(SDL_Surface* s) {
+  const SDL_PixelFormat* f = s->format;
+  if (f->BytesPerPixel != 4 || f->Amask == 0) return f->Amask == 0;
   if (SDL_LockSurface(s) != 0) return false;
   bool opaque = true;
   for (int y = 0; y < s->h && opaque; ++y) {
     const auto* row =
         reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
     for (int x = 0; x < s->w; ++x) {
-      uint8_t r, g, b, a;
-      SDL_GetRGBA(row[x], s->format, &r, &g, &b, &a);
-      if (a != 255) {
+      if ((row[x] & f->Amask) != f->Amask) {
         opaque = false;
         break;
       }
