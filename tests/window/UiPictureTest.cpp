@@ -176,14 +176,18 @@ TEST_F(FontListTest, AListThatCannotBeReadFallsBackToTheBuiltInFonts) {
 }
 
 TEST_F(FontListTest, AFaceWhoseFilesAreMissingIsNamedAndSkipped) {
+  // The second entry's values have the wrong types; they read as absent.
   std::ofstream(dir_ + "/fonts.json") << R"({"fonts": [
     {"name": "Gone Sans", "files": ["/no/such/GoneSans.ttf"]},
-    {"name": "Noto Sans", "files": ["/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"]}]})";
+    {"name": "Noto Sans", "files": ["/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"], "index": "first",
+     "direction": 1, "script": [], "locales": "en", "bold": 7},
+    {"files": ["/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"]}]})";
   FontLibrary fonts;
   EXPECT_TRUE(fonts.Load(dir_ + "/fonts.json"));
   int lines = 0;
   for (const LogLine& l : Debug::Captured()) lines += l.text.find("Gone Sans") != std::string::npos;
   EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(Debug::Contains("without a name")) << "the nameless entry is not reported";
   std::vector<int> chain = fonts.Chain();
   ASSERT_EQ(chain.size(), 1u);
   EXPECT_EQ(fonts.faces()[chain[0]].name, "Noto Sans");

@@ -116,9 +116,11 @@ bool FontLibrary::Load(const fs::path& file) {
     std::vector<fs::path> files = Paths(e.value("files", nlohmann::json()));
     f.file = FirstPresent(files);
     f.boldFile = FirstPresent(Paths(e.value("bold", nlohmann::json())));
-    f.index = e.value("index", 0);
-    f.rtl = e.value("direction", std::string("ltr")) == "rtl";
-    f.script = e.value("script", std::string());
+    // Wrongly typed values are taken as absent, so a slip in the list cannot stop the game.
+    if (e.contains("index") && e["index"].is_number_integer()) f.index = std::max(0, e["index"].get<int>());
+    f.rtl =
+        e.contains("direction") && e["direction"].is_string() && e["direction"].get<std::string>() == "rtl";
+    if (e.contains("script") && e["script"].is_string()) f.script = e["script"].get<std::string>();
     for (const auto& l : e.value("locales", nlohmann::json::array()))
       if (l.is_string()) f.locales.push_back(l.get<std::string>());
     if (f.file.empty())
