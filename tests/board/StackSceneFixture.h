@@ -33,20 +33,14 @@
 #include "progress/PlayerPrefsG.h"
 #include "progress/StarsManager.h"
 #include "scenes/StackScene.h"
+#include "tests/progress/ProgressFixture.h"
 
 class StackSceneFixture : public ::testing::Test {
  protected:
   static constexpr const char* kStart = "2026-12-22T10:00:00";
 
   void SetUp() override {
-    engine::Debug::SetEcho(false);
-    engine::Debug::ClearCaptured();
-    engine::PlayerPrefs::OpenInMemory();
-    PlatformConfig::Clear();
-    PlayerPrefsG::ForgetKeyMaterial();
-    GameSettings::ResetRunState();
-    GameSettings::SetLevelCountProvider(nullptr);
-    GameSettings::SetBgSetsChangedHandler(nullptr);
+    ResetToFreshInstall();
     engine::Clock::Set(*engine::Clock::Parse(kStart));
     engine::Random::InitState(1);
     notifications_ = std::make_shared<RecordingNotificationService>();

@@ -30,6 +30,7 @@
 #include "scenes/SkinLooks.h"
 #include "scenes/StackScene.h"
 #include "ui/AssetsManager.h"
+#include "tests/progress/ProgressFixture.h"
 
 using engine::Vector3;
 
@@ -45,13 +46,7 @@ struct Pose {
 class TubeCelebrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Debug::SetEcho(false);
-    engine::Debug::ClearCaptured();
-    engine::PlayerPrefs::OpenInMemory();
-    PlatformConfig::Clear();
-    PlayerPrefsG::ForgetKeyMaterial();
-    GameSettings::ResetRunState();
-    GameSettings::SetBgSetsChangedHandler(nullptr);
+    ResetToFreshInstall();
     engine::Time::timeScale = 1;
     engine::Random::InitState(11);
     engine::Resources::SetRoot(std::string(BALLSORT_SOURCE_DIR) + "/assets");

@@ -13,19 +13,22 @@
 #include "progress/GemsManager.h"
 #include "progress/PlayerPrefsG.h"
 
+// Shared by every fixture that needs the game's storage as a new install has it.
+inline void ResetToFreshInstall() {
+  engine::Debug::SetEcho(false);
+  engine::Debug::ClearCaptured();
+  engine::PlayerPrefs::OpenInMemory();
+  PlatformConfig::Clear();
+  PlayerPrefsG::ForgetKeyMaterial();
+  GameSettings::ResetRunState();
+  GameSettings::SetLevelCountProvider(nullptr);
+  GameSettings::SetBgSetsChangedHandler(nullptr);
+  GemsManager::SetGemsChangedHandler(nullptr);
+}
+
 class ProgressFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::Debug::SetEcho(false);
-    engine::Debug::ClearCaptured();
-    engine::PlayerPrefs::OpenInMemory();
-    PlatformConfig::Clear();
-    PlayerPrefsG::ForgetKeyMaterial();
-    GameSettings::ResetRunState();
-    GameSettings::SetLevelCountProvider(nullptr);
-    GameSettings::SetBgSetsChangedHandler(nullptr);
-    GemsManager::SetGemsChangedHandler(nullptr);
-  }
+  void SetUp() override { ResetToFreshInstall(); }
   void TearDown() override {
     PlatformConfig::Clear();
     PlayerPrefsG::ForgetKeyMaterial();

@@ -30,18 +30,12 @@
 #include "scenes/StackScene.h"
 #include "ui/AssetsManager.h"
 #include "ui/ThemesManager.h"
+#include "tests/progress/ProgressFixture.h"
 
 class SkinsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Debug::SetEcho(false);
-    engine::Debug::ClearCaptured();
-    engine::PlayerPrefs::OpenInMemory();
-    PlatformConfig::Clear();
-    PlayerPrefsG::ForgetKeyMaterial();
-    GameSettings::ResetRunState();
-    GameSettings::SetLevelCountProvider(nullptr);
-    GameSettings::SetBgSetsChangedHandler(nullptr);
+    ResetToFreshInstall();
     engine::Random::InitState(5);
     engine::Resources::SetRoot(std::string(BALLSORT_SOURCE_DIR) + "/assets");
     engine::Resources::ClearTexts();
