@@ -1,27 +1,18 @@
 #include "engine/AudioClips.h"
 
 #include <cmath>
-#include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/ManifestFile.h"
+#include "engine/NamedRegistry.h"
 
 namespace engine {
 
 namespace {
-std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>>& Registry() {
-  static std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> registry;
+NamedRegistry<AudioClip>& Registry() {
+  static NamedRegistry<AudioClip> registry;
   return registry;
-}
-
-bool SafeRelative(const std::string& file) {
-  if (file.empty()) return false;
-  std::filesystem::path p(file);
-  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
-  for (const auto& part : p)
-    if (part == "..") return false;
-  return true;
 }
 
 std::string Problem(const AudioClip& clip) {
@@ -36,53 +27,37 @@ std::shared_ptr<const AudioClip> AudioClips::Register(AudioClip clip) {
     Debug::LogWarning("the audio clip '" + clip.name + "' is not registered: " + p);
     return nullptr;
   }
-  auto shared = std::make_shared<const AudioClip>(std::move(clip));
-  Registry()[shared->name] = shared;
-  return shared;
+  return Registry().Put(std::move(clip));
 }
 
 std::shared_ptr<const AudioClip> AudioClips::Find(std::string_view name) {
-  auto it = Registry().find(name);
-  return it == Registry().end() ? nullptr : it->second;
+  return Registry().Find(name);
 }
-
 std::vector<std::string> AudioClips::Names() {
-  std::vector<std::string> out;
-  for (auto& [name, c] : Registry()) out.push_back(name);
-  return out;
+  return Registry().Names();
 }
-
 int AudioClips::Count() {
-  return int(Registry().size());
+  return Registry().Count();
 }
 void AudioClips::Clear() {
-  Registry().clear();
+  Registry().Clear();
 }
 
 bool AudioClips::LoadManifest(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    Debug::LogError("the sound manifest " + file.string() + " cannot be read");
-    return false;
-  }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("sounds") || !doc["sounds"].is_array()) {
-    Debug::LogError("the sound manifest " + file.string() + " is not JSON with a list of sounds");
-    return false;
-  }
+  std::optional<nlohmann::json> read = ManifestFile::Read(file, "sounds", "sound");
+  if (!read) return false;
+  const nlohmann::json& doc = *read;
   std::vector<AudioClip> good;
   size_t index = 0;
   for (const auto& e : doc["sounds"]) {
-    ++index;
-    std::string label = e.is_object() && e.contains("name") && e["name"].is_string()
-                            ? "'" + e["name"].get<std::string>() + "'"
-                            : "number " + std::to_string(index);
+    std::string label = ManifestFile::EntryLabel(e, index++);
     std::string why;
     AudioClip clip;
     if (!e.is_object() || !e.contains("name") || !e["name"].is_string() ||
         e["name"].get<std::string>().empty()) {
       why = "it has no name";
-    } else if (!e.contains("file") || !e["file"].is_string() || !SafeRelative(e["file"].get<std::string>())) {
+    } else if (!e.contains("file") || !e["file"].is_string() ||
+               !ManifestFile::IsInsideFolder(e["file"].get<std::string>())) {
       why = "its file is missing or not a path inside the sound folder";
     } else if (!e.contains("length") || !e["length"].is_number()) {
       why = "it has no length in seconds";
@@ -102,10 +77,7 @@ bool AudioClips::LoadManifest(const std::filesystem::path& file) {
     }
     good.push_back(std::move(clip));
   }
-  for (AudioClip& c : good) {
-    auto shared = std::make_shared<const AudioClip>(std::move(c));
-    Registry()[shared->name] = shared;
-  }
+  for (AudioClip& c : good) Registry().Put(std::move(c));
   return true;
 }
 

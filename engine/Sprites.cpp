@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <sstream>
 
 #include "engine/Debug.h"
+#include "engine/ManifestFile.h"
+#include "engine/NamedRegistry.h"
 
 namespace engine {
 
 namespace {
-std::map<std::string, std::shared_ptr<const Sprite>, std::less<>>& Registry() {
-  static std::map<std::string, std::shared_ptr<const Sprite>, std::less<>> registry;
+NamedRegistry<Sprite>& Registry() {
+  static NamedRegistry<Sprite> registry;
   return registry;
 }
 
@@ -24,16 +25,6 @@ std::optional<Vector2> Pair(const nlohmann::json& j) {
   Vector2 v{j[0].get<float>(), j[1].get<float>()};
   if (!std::isfinite(v.x) || !std::isfinite(v.y)) return std::nullopt;
   return v;
-}
-
-// A manifest path stays inside the manifest's folder: no absolute paths, no "..".
-bool SafeRelative(const std::string& file) {
-  if (file.empty()) return false;
-  std::filesystem::path p(file);
-  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
-  for (const auto& part : p)
-    if (part == "..") return false;
-  return true;
 }
 
 // The width and height an SVG declares (its width/height attributes, else its view box).
@@ -93,7 +84,8 @@ std::optional<Sprite> ParseEntry(const nlohmann::json& e, const std::filesystem:
     return std::nullopt;
   }
   s.name = e["name"].get<std::string>();
-  if (!e.contains("file") || !e["file"].is_string() || !SafeRelative(e["file"].get<std::string>())) {
+  if (!e.contains("file") || !e["file"].is_string() ||
+      !ManifestFile::IsInsideFolder(e["file"].get<std::string>())) {
     *why = "its file is missing or not a path inside the art folder";
     return std::nullopt;
   }
@@ -165,45 +157,29 @@ std::shared_ptr<const Sprite> Sprites::Register(Sprite sprite) {
     Debug::LogWarning("the sprite '" + sprite.name + "' is not registered: " + problem);
     return nullptr;
   }
-  auto shared = std::make_shared<const Sprite>(std::move(sprite));
-  Registry()[shared->name] = shared;
-  return shared;
+  return Registry().Put(std::move(sprite));
 }
 
 std::shared_ptr<const Sprite> Sprites::Find(std::string_view name) {
-  auto& r = Registry();
-  auto it = r.find(name);
-  return it == r.end() ? nullptr : it->second;
+  return Registry().Find(name);
 }
-
 std::vector<std::string> Sprites::Names() {
-  std::vector<std::string> out;
-  for (auto& [name, s] : Registry()) out.push_back(name);
-  return out;
+  return Registry().Names();
 }
-
 int Sprites::Count() {
-  return int(Registry().size());
+  return Registry().Count();
 }
 void Sprites::Clear() {
-  Registry().clear();
+  Registry().Clear();
 }
 
 bool Sprites::LoadManifest(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    Debug::LogError("the sprite manifest " + file.string() + " cannot be read");
-    return false;
-  }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("sprites") || !doc["sprites"].is_array()) {
-    Debug::LogError("the sprite manifest " + file.string() + " is not JSON with a list of sprites");
-    return false;
-  }
+  std::optional<nlohmann::json> doc = ManifestFile::Read(file, "sprites", "sprite");
+  if (!doc) return false;
   std::filesystem::path folder = file.parent_path();
   std::vector<Sprite> good;
   size_t index = 0;
-  for (const auto& e : doc["sprites"]) {
+  for (const auto& e : (*doc)["sprites"]) {
     std::string why;
     if (auto s = ParseEntry(e, folder, &why)) {
       if (std::any_of(good.begin(), good.end(), [&](const Sprite& g) { return g.name == s->name; }))
@@ -211,17 +187,12 @@ bool Sprites::LoadManifest(const std::filesystem::path& file) {
                           "' twice; the later entry is used");
       good.push_back(std::move(*s));
     } else {
-      std::string label = e.is_object() && e.contains("name") && e["name"].is_string()
-                              ? "'" + e["name"].get<std::string>() + "'"
-                              : "number " + std::to_string(index + 1);
-      Debug::LogWarning("the sprite manifest " + file.string() + ": entry " + label + " is skipped: " + why);
+      Debug::LogWarning("the sprite manifest " + file.string() + ": entry " +
+                        ManifestFile::EntryLabel(e, index) + " is skipped: " + why);
     }
     ++index;
   }
-  for (Sprite& s : good) {
-    auto shared = std::make_shared<const Sprite>(std::move(s));
-    Registry()[shared->name] = shared;
-  }
+  for (Sprite& s : good) Registry().Put(std::move(s));
   return true;
 }
 
