@@ -72,7 +72,7 @@ int GameApp::Run() {
       return 3;
     }
   }
-  if (!SetUp()) return 1;
+  SetUp();
 
   // --autoplay: the solver plays through the touch input until it has won the levels or is stuck.
   Ref<AutoPlayer> autoPlayer;
@@ -87,10 +87,8 @@ int GameApp::Run() {
   HeadlessBackend backend;
   int code = 0;
   if (script) {
-    ScriptContext context;
-    context.advanceFrames = [&backend](int frames) { backend.RunFrames(frames); };
-    context.frameSeconds = backend.frameSeconds;
-    ScriptRunner runner(context);
+    ScriptRunner runner(ScriptContext{});
+    runner.context().frameSeconds = backend.frameSeconds;
     // The script's frame-time command changes the runner's context; the backend follows it.
     runner.context().advanceFrames = [&backend, &runner, &window](int frames) {
       backend.frameSeconds = runner.context().frameSeconds;
@@ -154,7 +152,7 @@ int GameApp::DeliverNotifications() {
   return delivery.failed ? 1 : 0;
 }
 
-bool GameApp::SetUp() {
+void GameApp::SetUp() {
   Random::InitState(options_.seed.value_or(0));
   Profile::Open(options_.profile.empty() ? Profile::DefaultFolder() : fs::path(options_.profile));
 
@@ -183,5 +181,4 @@ bool GameApp::SetUp() {
   } else {
     SceneManager::LoadSceneAsync(first);
   }
-  return true;
 }

@@ -9,9 +9,8 @@ class GameApp {
   int Run();
 
  private:
-  bool SetUp();
+  void SetUp();
   // --deliver-notifications: runs without the engine, so a timer can start it while the game is closed.
   int DeliverNotifications();
-  int RunHeadless();
   CommandLine options_;
 };
