@@ -19,6 +19,16 @@ int64_t BlackList::Find(const State& state) const {
   }
 }
 
+bool BlackList::MayContain(uint64_t code) const {
+  if (slots_.empty()) return false;
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = code & mask;; slot = (slot + 1) & mask) {
+    const int32_t index = slots_[slot] - 1;
+    if (index < 0) return false;
+    if (entries_[static_cast<size_t>(index)].code == code) return true;
+  }
+}
+
 bool BlackList::Contains(const State& state) const {
   return Find(state) >= 0;
 }

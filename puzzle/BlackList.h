@@ -14,6 +14,8 @@ class BlackList {
   // Adds the position unless present; returns true when it was new.
   bool Add(const State& state);
   bool Contains(const State& state) const;
+  // False when no position with this hash code is held: then Contains is false for any state with it.
+  bool MayContain(uint64_t code) const;
   void Clear();
   size_t Count() const { return entries_.size(); }
 

@@ -1,37 +1,55 @@
 #include "puzzle/CandidateList.h"
 
+#include <algorithm>
+
 void CandidateList::AddState(const StatePtr& item) {
   if ((items_.size() + 1) * 2 > slots_.size()) Grow();
   const uint64_t code = item->hashCode();
   const size_t mask = slots_.size() - 1;
   size_t slot = code & mask;
-  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    const auto index = static_cast<size_t>(slots_[slot] - 1);
+  for (; slots_[slot].index != 0; slot = (slot + 1) & mask) {
+    if (slots_[slot].code != code) continue;
+    const auto index = static_cast<size_t>(slots_[slot].index - 1);
     const StatePtr& existing = items_[index];
-    if (existing->hashCode() != code || !existing->Equals(*item)) continue;
+    if (!existing->Equals(*item)) continue;
     if (item->MovesCount() < existing->MovesCount()) {
       // The shorter way replaces the old entry at the end of the list, as in a plain list.
       items_[index].reset();
       // The old slot keeps pointing at an empty entry until the next Grow; point it at the new one.
-      slots_[slot] = static_cast<int32_t>(items_.size() + 1);
+      slots_[slot].index = static_cast<int32_t>(items_.size() + 1);
       items_.push_back(item);
+      keys_.push_back(item->sortValue());
     }
     return;
   }
-  slots_[slot] = static_cast<int32_t>(items_.size() + 1);
+  slots_[slot] = {code, static_cast<int32_t>(items_.size() + 1)};
   items_.push_back(item);
+  keys_.push_back(item->sortValue());
   ++live_;
+}
+
+bool CandidateList::Covers(const State::Preview& child, int moves) const {
+  if (slots_.empty()) return false;
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = child.hashCode & mask; slots_[slot].index != 0; slot = (slot + 1) & mask) {
+    if (slots_[slot].code != child.hashCode) continue;
+    const State& existing = *items_[static_cast<size_t>(slots_[slot].index - 1)];
+    // Another position with the same code would make the answer unsure; the caller then adds.
+    return existing.SamePosition(child) && existing.MovesCount() <= moves;
+  }
+  return false;
 }
 
 void CandidateList::Grow() {
   const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
-  slots_.assign(size, 0);
+  slots_.assign(size, Slot{0, 0});
   const size_t mask = size - 1;
   for (size_t i = 0; i < items_.size(); ++i) {
     if (!items_[i]) continue;
-    size_t slot = items_[i]->hashCode() & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<int32_t>(i + 1);
+    const uint64_t code = items_[i]->hashCode();
+    size_t slot = code & mask;
+    while (slots_[slot].index != 0) slot = (slot + 1) & mask;
+    slots_[slot] = {code, static_cast<int32_t>(i + 1)};
   }
 }
 
@@ -45,8 +63,33 @@ StateList CandidateList::Take() {
   return list;
 }
 
+void CandidateList::TakeSorted(StateList& out) {
+  keyed_.clear();
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i]) keyed_.emplace_back(keys_[i], static_cast<uint32_t>(i));
+  }
+  const auto higher = [](const auto& a, const auto& b) { return a.first > b.first; };
+  // Most lists are a few dozen long and often nearly sorted, where an insertion sort beats a merge
+  // sort that allocates its buffer.
+  if (keyed_.size() <= 48) {
+    for (size_t i = 1; i < keyed_.size(); ++i) {
+      const auto item = keyed_[i];
+      size_t k = i;
+      for (; k > 0 && higher(item, keyed_[k - 1]); --k) keyed_[k] = keyed_[k - 1];
+      keyed_[k] = item;
+    }
+  } else {
+    std::stable_sort(keyed_.begin(), keyed_.end(), higher);
+  }
+  out.clear();
+  out.reserve(keyed_.size());
+  for (const auto& [key, index] : keyed_) out.push_back(std::move(items_[index]));
+  Clear();
+}
+
 void CandidateList::Clear() {
   items_.clear();
+  keys_.clear();
   slots_.clear();
   live_ = 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <deque>
 #include <mutex>
 #include <new>
 
@@ -28,30 +29,6 @@ struct SharedLists {
 SharedLists& Shared() {
   static SharedLists& shared = *new SharedLists;
   return shared;
-}
-
-// Highest sortValue first; equal keys keep the order in which the look-ahead found them, so the same
-// board always gives the same hint.
-void SortCandidates(StateList& list, std::vector<std::pair<int64_t, uint32_t>>& keyed, StateList& spare) {
-  // Keys and places first, so each comparison is one load and no state moves until the end. Most
-  // lists are a few dozen long and often nearly sorted, where an insertion sort beats a merge sort
-  // that allocates its buffer.
-  keyed.clear();
-  for (size_t i = 0; i < list.size(); ++i) keyed.emplace_back(list[i]->sortValue(), static_cast<uint32_t>(i));
-  const auto higher = [](const auto& a, const auto& b) { return a.first > b.first; };
-  if (keyed.size() <= 48) {
-    for (size_t i = 1; i < keyed.size(); ++i) {
-      const auto item = keyed[i];
-      size_t k = i;
-      for (; k > 0 && higher(item, keyed[k - 1]); --k) keyed[k] = keyed[k - 1];
-      keyed[k] = item;
-    }
-  } else {
-    std::stable_sort(keyed.begin(), keyed.end(), higher);
-  }
-  spare.clear();
-  for (const auto& [key, index] : keyed) spare.push_back(std::move(list[index]));
-  list.swap(spare);
 }
 
 // Boards the packed encoding cannot represent are refused instead of searched.
@@ -88,6 +65,12 @@ class Solver::Arena {
     ++used_;
     return StatePtr(StatePtr(), state);
   }
+  StatePtr Make(const StatePtr& parent, const Move& move, const State::Preview& preview) {
+    if (used_ == chunks_.size() * kChunk) chunks_.push_back(std::unique_ptr<Slot[]>(new Slot[kChunk]));
+    State* state = new (At(used_)) State(parent, move, preview);
+    ++used_;
+    return StatePtr(StatePtr(), state);
+  }
   size_t Mark() const { return used_; }
   // Gives memory back after an unusually large search, keeping enough for a usual one.
   void Trim() {
@@ -114,6 +97,27 @@ class Solver::Arena {
   size_t used_ = 0;
 };
 
+namespace {
+
+// What move generation needs of each tube, worked out once per position instead of once per pair.
+struct TubeFacts {
+  int32_t length;
+  int32_t top;
+  int32_t run;
+};
+
+// The facts of one position's tubes and, for boards of up to 64 tubes, the masks that find the
+// pours: the empty tubes, the tubes holding balls, and per colour the tubes showing it with room.
+struct Facts {
+  std::vector<TubeFacts> tubes;
+  std::array<uint64_t, 16> showing{};
+  std::array<uint64_t, 16> topped{};  // per colour the tubes with that colour on top, room or not
+  uint64_t empty = 0;
+  uint64_t occupied = 0;
+};
+
+}  // namespace
+
 // The state of one look-ahead: the merged candidates and, once met, the won position that ends it;
 // and what makes the loop check cheap: the hash codes of the look-ahead's root and its ancestors.
 struct Solver::Search {
@@ -122,6 +126,10 @@ struct Solver::Search {
   StatePtr won;
   bool aborted = false;
   uint64_t visited = 0;
+
+  // Move generation's facts of the position at each level of the climb below the look-ahead's root.
+  std::deque<Facts> levels;
+  size_t level = 0;
 
   const State* root = nullptr;
   std::vector<uint64_t> rootCodes;  // open addressing; 0 marks a free slot
@@ -141,6 +149,22 @@ struct Solver::Search {
       while (rootCodes[i] != 0 && rootCodes[i] != code) i = (i + 1) & (size - 1);
       rootCodes[i] = code;
     }
+  }
+
+  // False when no state from `parent` up to the root's first state has the hash code `code`: then
+  // a child of `parent` with that code is not looping.
+  bool MayLoop(const State& parent, uint64_t code) const {
+    const State* s = &parent;
+    for (; s != nullptr && s != root; s = s->Parent().get()) {
+      if (s->hashCode() == code) return true;
+    }
+    if (s == nullptr) return false;
+    const uint64_t slot = Slot(code);
+    const size_t mask = rootCodes.size() - 1;
+    for (size_t i = slot & mask; rootCodes[i] != 0; i = (i + 1) & mask) {
+      if (rootCodes[i] == slot) return true;
+    }
+    return false;
   }
 
   // The same answer as child.IsLooping(): the few states between the child and the root are
@@ -213,17 +237,6 @@ void Solver::Run() {
   isDone_.store(true, std::memory_order_release);
 }
 
-namespace {
-
-// What move generation needs of each tube, worked out once per position instead of once per pair.
-struct TubeFacts {
-  int32_t length;
-  int32_t top;
-  int32_t run;
-};
-
-}  // namespace
-
 bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Search& search,
                      bool childOfSearch) {
   if (IsAborted()) {
@@ -239,18 +252,58 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
   const auto sizes = p.tubesSizes();
   const auto n = static_cast<int32_t>(tubes.size());
 
-  constexpr int32_t kFactsOnStack = 64;
-  std::array<TubeFacts, kFactsOnStack> local;
-  std::vector<TubeFacts> wide;
-  TubeFacts* facts = local.data();
-  if (n > kFactsOnStack) {
-    wide.resize(static_cast<size_t>(n));
-    facts = wide.data();
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t t = tubes[static_cast<size_t>(i)];
-    facts[i] = {p.TubeLength(static_cast<size_t>(i)), HexHelper::GetLastDigit(t),
-                p.TubeRun(static_cast<size_t>(i))};
+  // The facts of a child are its parent's with the two poured tubes redone, so only the position a
+  // look-ahead starts from (and a board too wide for the masks) has them built tube by tube.
+  if (search.levels.size() <= search.level) search.levels.resize(search.level + 1);
+  Facts& level = search.levels[search.level];
+  level.tubes.resize(static_cast<size_t>(n));
+  TubeFacts* facts = level.tubes.data();
+  const std::optional<Move>& previous = p.move();
+  const int32_t lastTo = previous ? previous->toIndex : -1;
+  const int32_t lastFrom = previous ? previous->fromIndex : -1;
+  const auto factsOf = [&](int32_t i) -> TubeFacts {
+    return {p.TubeLength(static_cast<size_t>(i)), HexHelper::GetLastDigit(tubes[static_cast<size_t>(i)]),
+            p.TubeRun(static_cast<size_t>(i))};
+  };
+  // Where tube `i` stands in the masks: its bit in `empty` or `occupied`, and in the entry of its
+  // top colour in `showing` while it has room.
+  const auto place = [&](int32_t i, const TubeFacts& f, bool in) {
+    const uint64_t bit = uint64_t{1} << i;
+    const int32_t capacity = sizes[static_cast<size_t>(i)];
+    uint64_t* set = nullptr;
+    if (f.length == 0) {
+      if (capacity > 0) set = &level.empty;
+    } else {
+      level.occupied = in ? (level.occupied | bit) : (level.occupied & ~bit);
+      uint64_t& topped = level.topped[static_cast<size_t>(f.top)];
+      topped = in ? (topped | bit) : (topped & ~bit);
+      if (f.length < capacity) set = &level.showing[static_cast<size_t>(f.top)];
+    }
+    if (set != nullptr) *set = in ? (*set | bit) : (*set & ~bit);
+  };
+  const bool derived = childOfSearch && n <= 64 && search.level > 0 && lastFrom >= 0 && lastFrom < n &&
+                       lastTo >= 0 && lastTo < n && lastFrom != lastTo;
+  if (derived) {
+    const Facts& above = search.levels[search.level - 1];
+    std::copy_n(above.tubes.data(), n, facts);
+    level.showing = above.showing;
+    level.topped = above.topped;
+    level.empty = above.empty;
+    level.occupied = above.occupied;
+    for (const int32_t i : {lastFrom, lastTo}) {
+      place(i, facts[i], false);
+      facts[i] = factsOf(i);
+      place(i, facts[i], true);
+    }
+  } else {
+    level.showing.fill(0);
+    level.topped.fill(0);
+    level.empty = 0;
+    level.occupied = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      facts[i] = factsOf(i);
+      if (i < 64) place(i, facts[i], true);
+    }
   }
   // CanMove on the facts; the rule against pouring straight back out is applied by skipping sources.
   const auto legal = [&](int32_t from, int32_t to) {
@@ -265,9 +318,6 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
   };
 
   const int32_t force = p.childForceFrom();
-  const std::optional<Move>& previous = p.move();
-  const int32_t lastTo = previous ? previous->toIndex : -1;
-  const int32_t lastFrom = previous ? previous->fromIndex : -1;
   // Below the top level only pours touching a tube of the previous pour are followed; the others
   // only count, and only their existence matters, so they are looked for only if nothing else counted.
   const bool onlyRelated = depth >= 1 && previous.has_value();
@@ -278,8 +328,26 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
 
   int count = 0;
   enum class Next { Continue, Done, Failed };
+  // A leaf is only built when it is kept: won, or new to the candidates. The others are judged on
+  // a preview of the pour, and where the preview cannot tell (a hash code that some ancestor or
+  // black-listed position shares) the child is built and judged as usual.
+  const bool preview = leaves && search.arena != nullptr && p.CanPreview();
+  State::Preview look;
   const auto tryChild = [&](int32_t from, int32_t to) {
     const Move move(from, to);
+    if (preview) {
+      p.PreviewChild(move, look);
+      if (!look.won && !blackList.MayContain(look.hashCode) && !search.MayLoop(p, look.hashCode)) {
+        ++search.visited;
+        if (look.value <= valueBase || search.candidates.Covers(look, p.MovesCount() + 1)) {
+          ++count;
+          return Next::Continue;
+        }
+        search.candidates.AddState(search.arena->Make(pState, move, look));
+        ++count;
+        return Next::Continue;
+      }
+    }
     StatePtr child =
         search.arena ? search.arena->Make(pState, move) : std::make_shared<const State>(pState, move);
     ++search.visited;
@@ -289,8 +357,11 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
     }
     if (blackList.Contains(*child) || search.Looping(*child)) return Next::Continue;
     // A leaf's look-ahead is empty: no call needed.
-    if (!leaves && !Collect(child, valueBase, depth + 1, search, true)) {
-      return search.aborted ? Next::Failed : Next::Continue;
+    if (!leaves) {
+      ++search.level;
+      const bool searched = Collect(child, valueBase, depth + 1, search, true);
+      --search.level;
+      if (!searched) return search.aborted ? Next::Failed : Next::Continue;
     }
     if (search.won) return Next::Done;
     // The child's own deeper candidates were merged while it was searched; now the child itself.
@@ -303,22 +374,11 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
     // The same pairs in the same order, found with bit masks: for each source, the destinations
     // that take its top colour are the tubes showing that colour with room, and the empty tubes
     // unless the source is a finished single-colour tube and the empty tube has its capacity.
-    // Only the entries of colours on top of some tube are read, so only those are cleared: clearing
-    // the whole table with one block store stalls the loads that follow it.
-    std::array<uint64_t, 16> showing;
-    for (int32_t i = 0; i < n; ++i) showing[static_cast<size_t>(facts[i].top)] = 0;
-    uint64_t empty = 0;
-    uint64_t usable = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      const uint64_t bit = uint64_t{1} << i;
-      const TubeFacts& f = facts[i];
-      if (f.length == 0) {
-        if (sizes[static_cast<size_t>(i)] > 0) empty |= bit;
-      } else {
-        if (f.length < sizes[static_cast<size_t>(i)]) showing[static_cast<size_t>(f.top)] |= bit;
-        if (usableSource(i)) usable |= bit;
-      }
-    }
+    const std::array<uint64_t, 16>& showing = level.showing;
+    const uint64_t empty = level.empty;
+    uint64_t usable = level.occupied;
+    if (lastTo >= 0 && lastTo < n) usable &= ~(uint64_t{1} << lastTo);
+    if (force >= 0) usable &= force < n ? uint64_t{1} << force : 0;
     const auto destinations = [&](int32_t from) {
       const TubeFacts& f = facts[from];
       uint64_t to = showing[static_cast<size_t>(f.top)] | empty;
@@ -330,7 +390,21 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
       if (lastFrom >= 0 && lastFrom < n) related |= uint64_t{1} << lastFrom;
       if (lastTo >= 0 && lastTo < n) related |= uint64_t{1} << lastTo;
     }
-    for (uint64_t sources = usable; sources != 0; sources &= sources - 1) {
+    // Below the top level a source other than the previous pour's can only feed the two tubes of
+    // that pour: those are tried, the others would give nothing.
+    uint64_t tried = usable;
+    if (onlyRelated) {
+      uint64_t feeders = 0;
+      for (const int32_t r : {lastFrom, lastTo}) {
+        if (r < 0 || r >= n) continue;
+        const TubeFacts& f = facts[r];
+        if (f.length >= sizes[static_cast<size_t>(r)]) continue;
+        feeders |= f.length == 0 ? level.occupied : level.topped[static_cast<size_t>(f.top)];
+      }
+      if (lastFrom >= 0 && lastFrom < n) feeders |= uint64_t{1} << lastFrom;
+      tried &= feeders;
+    }
+    for (uint64_t sources = tried; sources != 0; sources &= sources - 1) {
       const auto from = static_cast<int32_t>(std::countr_zero(sources));
       uint64_t targets = destinations(from);
       if (onlyRelated && from != lastFrom) targets &= related;
@@ -408,8 +482,6 @@ void Solver::ThinkHuman() {
   } emptied{arena};
   Search search;
   search.arena = &arena;
-  std::vector<std::pair<int64_t, uint32_t>> keyed;
-  StateList spare;
   // Candidates of `s`, best first; false when the search was aborted meanwhile.
   const auto candidatesOf = [&](const StatePtr& s, StateList& out) {
     search.won.reset();
@@ -418,8 +490,13 @@ void Solver::ThinkHuman() {
     Collect(s, s->value(), 0, search);
     statesVisited_.store(search.visited, std::memory_order_relaxed);
     if (search.aborted) return false;
-    out = search.won ? StateList{search.won} : search.candidates.Take();
-    SortCandidates(out, keyed, spare);
+    // Highest sortValue first; equal keys keep the order in which the look-ahead found them, so the
+    // same board always gives the same hint.
+    if (search.won) {
+      out.assign(1, search.won);
+    } else {
+      search.candidates.TakeSorted(out);
+    }
     return true;
   };
 

@@ -18,9 +18,9 @@ uint64_t Mix(uint64_t x) {
 
 // `count` balls of one colour as a packed block.
 uint32_t Block(int32_t colour, int32_t count) {
-  uint32_t block = 0;
-  for (int32_t k = 0; k < count; ++k) block = (block << 4) | static_cast<uint32_t>(colour);
-  return block;
+  if (count <= 0) return 0;
+  if (count >= 8) return static_cast<uint32_t>(colour) * 0x11111111u;
+  return static_cast<uint32_t>(colour) * (0x11111111u >> (32 - 4 * count));
 }
 
 // 10^k and the repunit 11...1 (k ones), modulo 2^64: appending k equal digits d to a number v gives
@@ -112,6 +112,30 @@ State::State(StatePtr _parent, const Move& m)
   MakeMove(m);
 }
 
+State::State(StatePtr _parent, const Move& m, const Preview& preview)
+    : count_(_parent->count_),
+      inline_(preview.tubes),
+      lengths_(_parent->lengths_),
+      runs_(_parent->runs_),
+      layout_(_parent->layout_),
+      hashCode_(preview.hashCode),
+      runCounts_(preview.runCounts),
+      unfinished_(preview.unfinished),
+      _value(preview.value),
+      _didWin(preview.won ? 1 : -1),
+      parent_(std::move(_parent)),
+      move_(m),
+      firstMove_(parent_->firstMove_ ? parent_->firstMove_ : m),
+      movesCount_(parent_->movesCount_ + 1) {
+  const auto from = static_cast<size_t>(m.fromIndex);
+  const auto to = static_cast<size_t>(m.toIndex);
+  lengths_[from] = preview.sourceLength;
+  runs_[from] = preview.sourceRun;
+  lengths_[to] = preview.destinationLength;
+  runs_[to] = preview.destinationRun;
+  if (preview.forced) childForceFrom_ = m.fromIndex;
+}
+
 void State::Account(size_t index, int32_t tube, int32_t run, int sign) {
   const uint64_t mixed = Mix(static_cast<uint32_t>(tube));
   hashCode_ = sign > 0 ? hashCode_ + mixed : hashCode_ - mixed;
@@ -200,19 +224,99 @@ bool State::didWin() const {
 int64_t State::CalcValue() const {
   if (didWin()) return -1;
   if (childForceFrom_ >= 0) return 1;
+  return ValueOfRuns(runCounts_, [this](size_t i) { return TubeRun(i); });
+}
+
+template <class RunOf>
+int64_t State::ValueOfRuns(const std::array<uint16_t, 16>& runCounts, RunOf runOf) const {
   // Unsigned, so that more than 19 tubes wrap instead of overflowing.
   uint64_t value = 0;
   // Tubes of tube 0's capacity, longest run first, then the others in tube order.
   // A packed tube has at most eight digits, so runs above 8 never occur.
-  for (size_t digit = 9; digit-- > 0;) {
-    if (runCounts_[digit] != 0) value = AppendDigits(value, digit, runCounts_[digit]);
+  if (count_ < kDecimal.power.size()) {
+    // No count can reach the table's end, and appending no digits is the identity (10^0 = 1 and an
+    // empty repunit), so every digit is appended without a branch.
+    for (size_t digit = 9; digit-- > 0;) {
+      const size_t times = runCounts[digit];
+      value = value * kDecimal.power[times] + digit * kDecimal.repunit[times];
+    }
+  } else {
+    for (size_t digit = 9; digit-- > 0;) {
+      if (runCounts[digit] != 0) value = AppendDigits(value, digit, runCounts[digit]);
+    }
   }
   if (!layout_->uniform) {
     for (size_t i = 0; i < count_; ++i) {
-      if (layout_->otherSlot[i] >= 0) value = value * 10 + static_cast<uint64_t>(TubeRun(i));
+      if (layout_->otherSlot[i] >= 0) value = value * 10 + static_cast<uint64_t>(runOf(i));
     }
   }
   return static_cast<int64_t>(value);
+}
+
+void State::PreviewChild(const Move& m, Preview& out) const {
+  // MakeMove on copies of the running totals; only the two poured tubes are touched.
+  const auto from = static_cast<size_t>(m.fromIndex);
+  const auto to = static_cast<size_t>(m.toIndex);
+  const int32_t source = inline_[from];
+  const int32_t destination = inline_[to];
+  const int32_t run = runs_[from];
+  const int32_t destinationLength = lengths_[to];
+  const int32_t destinationRun = runs_[to];
+  const int32_t moved = std::min(run, layout_->sizes[to] - destinationLength);
+  const int32_t colour = HexHelper::GetLastDigit(source);
+  const auto newSource = static_cast<int32_t>(static_cast<int64_t>(source) >> (4 * moved));
+  const auto newDestination = static_cast<int32_t>(
+      (static_cast<uint64_t>(static_cast<uint32_t>(destination)) << (4 * moved)) | Block(colour, moved));
+  const int32_t newSourceRun = moved < run ? run - moved : HexHelper::GetSameColorLength(newSource);
+  const int32_t newDestinationRun = destinationLength == 0 ? moved : destinationRun + moved;
+
+  out.layout = layout_;
+  out.hashCode = hashCode_ - Mix(static_cast<uint32_t>(source)) - Mix(static_cast<uint32_t>(destination)) +
+                 Mix(static_cast<uint32_t>(newSource)) + Mix(static_cast<uint32_t>(newDestination));
+  out.tubes = inline_;
+  out.tubes[from] = newSource;
+  out.tubes[to] = newDestination;
+
+  out.sourceLength = static_cast<uint8_t>(lengths_[from] - moved);
+  out.sourceRun = static_cast<uint8_t>(newSourceRun);
+  out.destinationLength = static_cast<uint8_t>(destinationLength + moved);
+  out.destinationRun = static_cast<uint8_t>(newDestinationRun);
+  out.forced = moved < run;
+  int32_t unfinished = unfinished_;
+  const auto finished = [&](int32_t r) { return r == 0 || r == layout_->standard; };
+  unfinished += (finished(run) ? 0 : -1) + (finished(destinationRun) ? 0 : -1) +
+                (finished(newSourceRun) ? 0 : 1) + (finished(newDestinationRun) ? 0 : 1);
+  out.unfinished = unfinished;
+  out.won = unfinished == 0;
+  std::array<uint16_t, 16>& counts = out.runCounts;
+  counts = runCounts_;
+  const auto shift = [&](size_t index, int32_t r, int sign) {
+    if (layout_->sizes[index] != layout_->standard) return;
+    auto& bucket = counts[static_cast<size_t>(r) & 15];
+    bucket = static_cast<uint16_t>(bucket + sign);
+  };
+  shift(from, run, -1);
+  shift(to, destinationRun, -1);
+  shift(from, newSourceRun, 1);
+  shift(to, newDestinationRun, 1);
+  if (out.won) {
+    out.value = -1;
+    return;
+  }
+  if (out.forced) {
+    out.value = 1;
+    return;
+  }
+  out.value = ValueOfRuns(counts, [&](size_t i) -> int32_t {
+    if (i == from) return newSourceRun;
+    if (i == to) return newDestinationRun;
+    return runs_[i];
+  });
+}
+
+bool State::SamePosition(const Preview& child) const {
+  if (child.layout != layout_ || !Small()) return false;
+  return SameInLayout(inline_.data(), child.tubes.data());
 }
 
 int64_t State::value() const {
@@ -292,35 +396,38 @@ const std::string& State::hash() const {
   return _hash;
 }
 
+bool State::SameInLayout(const int32_t* mine, const int32_t* theirs) const {
+  // Both canonical sequences come from one layout, so they are equal when the tubes of another
+  // capacity are equal place by place and the others are the same multiset. Pours never move
+  // tubes, so most tubes match in place and the rest are paired off without building anything.
+  // Pours never move tubes, so the same position reached by another order of pours usually has
+  // the very same array.
+  if (std::equal(mine, mine + count_, theirs)) return true;
+  const auto& otherSlot = layout_->otherSlot;
+  uint32_t paired = 0;
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (otherSlot[i] >= 0) {
+      if (mine[i] != theirs[i]) return false;
+      paired |= 1u << i;
+    }
+  }
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (otherSlot[i] >= 0) continue;
+    if ((paired & (1u << i)) == 0 && theirs[i] == mine[i]) {
+      paired |= 1u << i;
+      continue;
+    }
+    uint32_t j = 0;
+    while (j < count_ && ((paired & (1u << j)) != 0 || theirs[j] != mine[i])) ++j;
+    if (j == count_) return false;
+    paired |= 1u << j;
+  }
+  return true;
+}
+
 bool State::SameCanonical(const State& other) const {
   if (count_ != other.count_) return false;
-  if (layout_ == other.layout_ && count_ <= 32) {
-    // Both canonical sequences come from one layout, so they are equal when the tubes of another
-    // capacity are equal place by place and the others are the same multiset. Pours never move
-    // tubes, so most tubes match in place and the rest are paired off without building anything.
-    const int32_t* mine = data();
-    const int32_t* theirs = other.data();
-    const auto& otherSlot = layout_->otherSlot;
-    uint32_t paired = 0;
-    for (uint32_t i = 0; i < count_; ++i) {
-      if (otherSlot[i] >= 0) {
-        if (mine[i] != theirs[i]) return false;
-        paired |= 1u << i;
-      }
-    }
-    for (uint32_t i = 0; i < count_; ++i) {
-      if (otherSlot[i] >= 0) continue;
-      if ((paired & (1u << i)) == 0 && theirs[i] == mine[i]) {
-        paired |= 1u << i;
-        continue;
-      }
-      uint32_t j = 0;
-      while (j < count_ && ((paired & (1u << j)) != 0 || theirs[j] != mine[i])) ++j;
-      if (j == count_) return false;
-      paired |= 1u << j;
-    }
-    return true;
-  }
+  if (layout_ == other.layout_ && count_ <= 32) return SameInLayout(data(), other.data());
   const auto mine = canonical();
   const auto theirs = other.canonical();
   return std::equal(mine.begin(), mine.end(), theirs.begin());

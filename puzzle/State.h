@@ -24,12 +24,33 @@ using StatePtr = std::shared_ptr<const State>;
 using StateList = std::vector<StatePtr>;
 
 class State final : public IState<State> {
+  // Boards up to this many tubes keep everything inside the state, so a child costs no allocation;
+  // wider boards keep their tubes on the heap.
+  static constexpr size_t kInlineTubes = 16;
+
  public:
+  // A child worked out without being built; see PreviewChild.
+  // Left uninitialised on purpose: PreviewChild fills every field, and clearing it per child costs.
+  struct Preview {
+    const void* layout;
+    uint64_t hashCode;
+    int64_t value;  // the child's value()
+    bool won;
+    bool forced;  // the run was cut short: the child's childForceFrom is the source
+    std::array<int32_t, kInlineTubes> tubes;
+    // The rest of the child, for building it from the preview.
+    int32_t unfinished;
+    std::array<uint16_t, 16> runCounts;
+    uint8_t sourceLength, sourceRun, destinationLength, destinationRun;
+  };
+
   // The first state of a search: takes the arrays as they are. `sizes` must have one entry per tube.
   State(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32_t>> sizes);
   State(std::vector<int32_t> balls, std::vector<int32_t> sizes);
   // A child: the parent's tubes with `m` applied. `m` should be legal in the parent (CanMove).
   State(StatePtr _parent, const Move& m);
+  // The same child built from its preview (PreviewChild of `_parent` and `m`).
+  State(StatePtr _parent, const Move& m, const Preview& preview);
 
   // Legality of `m` in this state: not out of the tube just poured into, a non-empty source, a
   // destination with room and the same top colour (or empty), and no pointless pour of a complete
@@ -83,14 +104,19 @@ class State final : public IState<State> {
   // Ball count and top run of tube `i`, kept with the state for the solver's move generation.
   int32_t TubeLength(size_t i) const { return Small() ? lengths_[i] : HexHelper::GetLength(data()[i]); }
   int32_t TubeRun(size_t i) const { return Small() ? runs_[i] : HexHelper::GetSameColorLength(data()[i]); }
+  // What a pour would make of this state, worked out from the two tubes it changes without building
+  // the child: the search throws most children away after a look at these, and only builds those
+  // it keeps. Only for boards whose tubes live inside the state; `m` must be legal (CanMove).
+  bool CanPreview() const { return Small(); }
+  void PreviewChild(const Move& m, Preview& out) const;
+  // Equals against a previewed child of a state of this search (same capacities). False when that
+  // cannot be told cheaply, so a false answer must be confirmed on the built child.
+  bool SamePosition(const Preview& child) const;
+
   // For boards of up to 64 tubes: the tubes with the capacity of tube `i`, as bits. 0 otherwise.
   uint64_t SameSizeTubes(size_t i) const { return i < layout_->sameSize.size() ? layout_->sameSize[i] : 0; }
 
  private:
-  // Boards up to this many tubes keep everything inside the state, so a child costs no allocation;
-  // wider boards keep their tubes on the heap.
-  static constexpr size_t kInlineTubes = 16;
-
   // What every state of one search shares: the capacities, and where each tube of another capacity
   // than tube 0's sits in the canonical sequence.
   struct Layout {
@@ -109,6 +135,9 @@ class State final : public IState<State> {
   bool CanPour(int32_t from, int32_t to) const;
   bool CheckWin() const;
   int64_t CalcValue() const;
+  // The value of a position from its run totals and the top run of each tube (`runOf(i)`).
+  template <class RunOf>
+  int64_t ValueOfRuns(const std::array<uint16_t, 16>& runCounts, RunOf runOf) const;
   std::string CalcHash() const;
   // Adds (sign 1) or removes (sign -1) the share of tube `index`, holding `tube` with a top run of
   // `run`, in the running totals below.
@@ -116,6 +145,8 @@ class State final : public IState<State> {
   // Tube `index` now holds `length` balls with a top run of `run`.
   void Reshape(size_t index, int32_t length, int32_t run);
   bool SameCanonical(const State& other) const;
+  // The paired-off comparison of SameCanonical on two tube arrays of this state's layout.
+  bool SameInLayout(const int32_t* mine, const int32_t* theirs) const;
 
   uint32_t count_ = 0;
   std::array<int32_t, kInlineTubes> inline_{};
