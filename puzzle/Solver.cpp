@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <deque>
 #include <mutex>
 #include <new>
 
@@ -128,7 +127,7 @@ struct Solver::Search {
   uint64_t visited = 0;
 
   // Move generation's facts of the position at each level of the climb below the look-ahead's root.
-  std::deque<Facts> levels;
+  std::vector<std::unique_ptr<Facts>> levels;
   size_t level = 0;
 
   const State* root = nullptr;
@@ -254,8 +253,9 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
 
   // The facts of a child are its parent's with the two poured tubes redone, so only the position a
   // look-ahead starts from (and a board too wide for the masks) has them built tube by tube.
-  if (search.levels.size() <= search.level) search.levels.resize(search.level + 1);
-  Facts& level = search.levels[search.level];
+  // Each level's facts stay where they are while deeper levels are added.
+  while (search.levels.size() <= search.level) search.levels.push_back(std::make_unique<Facts>());
+  Facts& level = *search.levels[search.level];
   level.tubes.resize(static_cast<size_t>(n));
   TubeFacts* facts = level.tubes.data();
   const std::optional<Move>& previous = p.move();
@@ -284,7 +284,7 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
   const bool derived = childOfSearch && n <= 64 && search.level > 0 && lastFrom >= 0 && lastFrom < n &&
                        lastTo >= 0 && lastTo < n && lastFrom != lastTo;
   if (derived) {
-    const Facts& above = search.levels[search.level - 1];
+    const Facts& above = *search.levels[search.level - 1];
     std::copy_n(above.tubes.data(), n, facts);
     level.showing = above.showing;
     level.topped = above.topped;
@@ -331,31 +331,45 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
   // A leaf is only built when it is kept: won, or new to the candidates. The others are judged on
   // a preview of the pour, and where the preview cannot tell (a hash code that some ancestor or
   // black-listed position shares) the child is built and judged as usual.
-  const bool preview = leaves && search.arena != nullptr && p.CanPreview();
+  const bool preview = p.CanPreview();
   State::Preview look;
+  const auto build = [&](const Move& move) -> StatePtr {
+    if (preview) {
+      return search.arena ? search.arena->Make(pState, move, look)
+                          : std::make_shared<const State>(pState, move, look);
+    }
+    return search.arena ? search.arena->Make(pState, move) : std::make_shared<const State>(pState, move);
+  };
   const auto tryChild = [&](int32_t from, int32_t to) {
     const Move move(from, to);
+    // Where the codes show no black-listed position and no ancestor like the child, the full
+    // comparisons are skipped.
+    bool maybeBlack = true;
+    bool maybeLoop = true;
     if (preview) {
       p.PreviewChild(move, look);
-      if (!look.won && !blackList.MayContain(look.hashCode) && !search.MayLoop(p, look.hashCode)) {
+      if (!look.won) {
+        maybeBlack = blackList.MayContain(look.hashCode);
+        maybeLoop = search.MayLoop(p, look.hashCode);
+      }
+      if (leaves && !look.won && !maybeBlack && !maybeLoop) {
         ++search.visited;
-        if (look.value <= valueBase || search.candidates.Covers(look, p.MovesCount() + 1)) {
-          ++count;
-          return Next::Continue;
+        if (look.value > valueBase && !search.candidates.Covers(look, p.MovesCount() + 1)) {
+          search.candidates.AddState(build(move));
         }
-        search.candidates.AddState(search.arena->Make(pState, move, look));
         ++count;
         return Next::Continue;
       }
     }
-    StatePtr child =
-        search.arena ? search.arena->Make(pState, move) : std::make_shared<const State>(pState, move);
+    StatePtr child = build(move);
     ++search.visited;
     if (child->didWin()) {
       search.won = std::move(child);
       return Next::Done;
     }
-    if (blackList.Contains(*child) || search.Looping(*child)) return Next::Continue;
+    if ((maybeBlack && blackList.Contains(*child)) || (maybeLoop && search.Looping(*child))) {
+      return Next::Continue;
+    }
     // A leaf's look-ahead is empty: no call needed.
     if (!leaves) {
       ++search.level;

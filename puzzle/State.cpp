@@ -399,27 +399,24 @@ const std::string& State::hash() const {
 bool State::SameInLayout(const int32_t* mine, const int32_t* theirs) const {
   // Both canonical sequences come from one layout, so they are equal when the tubes of another
   // capacity are equal place by place and the others are the same multiset. Pours never move
-  // tubes, so most tubes match in place and the rest are paired off without building anything.
-  // Pours never move tubes, so the same position reached by another order of pours usually has
-  // the very same array.
-  if (std::equal(mine, mine + count_, theirs)) return true;
+  // tubes, so most tubes match in place; the multisets are equal when those that do not match are
+  // the same multiset, and those are few, so they are paired off without building anything.
   const auto& otherSlot = layout_->otherSlot;
-  uint32_t paired = 0;
+  std::array<int32_t, 32> left;
+  std::array<int32_t, 32> right;
+  uint32_t open = 0;
   for (uint32_t i = 0; i < count_; ++i) {
-    if (otherSlot[i] >= 0) {
-      if (mine[i] != theirs[i]) return false;
-      paired |= 1u << i;
-    }
+    if (mine[i] == theirs[i]) continue;
+    if (otherSlot[i] >= 0) return false;
+    left[open] = mine[i];
+    right[open] = theirs[i];
+    ++open;
   }
-  for (uint32_t i = 0; i < count_; ++i) {
-    if (otherSlot[i] >= 0) continue;
-    if ((paired & (1u << i)) == 0 && theirs[i] == mine[i]) {
-      paired |= 1u << i;
-      continue;
-    }
+  uint32_t paired = 0;
+  for (uint32_t i = 0; i < open; ++i) {
     uint32_t j = 0;
-    while (j < count_ && ((paired & (1u << j)) != 0 || theirs[j] != mine[i])) ++j;
-    if (j == count_) return false;
+    while (j < open && ((paired & (1u << j)) != 0 || right[j] != left[i])) ++j;
+    if (j == open) return false;
     paired |= 1u << j;
   }
   return true;
