@@ -494,8 +494,14 @@ void Solver::ThinkHuman() {
       arena.Trim();
     }
   } emptied{arena};
-  Search search;
+  // Kept like the arena, so its tables and lists have their size from the searches before.
+  static Search& search = *new Search;
   search.arena = &arena;
+  search.won.reset();
+  search.candidates.Clear();
+  search.aborted = false;
+  search.visited = 0;
+  search.level = 0;
   // Candidates of `s`, best first; false when the search was aborted meanwhile.
   const auto candidatesOf = [&](const StatePtr& s, StateList& out) {
     search.won.reset();
