@@ -254,7 +254,10 @@ int64_t State::ValueOfRuns(const std::array<uint16_t, 16>& runCounts, RunOf runO
 }
 
 void State::PreviewChild(const Move& m, Preview& out) const {
-  // MakeMove on copies of the running totals; only the two poured tubes are touched.
+  // MakeMove on copies of the running totals; only the two poured tubes are touched. The layout is
+  // read once: the byte-sized writes below could alias it as far as the compiler knows.
+  const int32_t standard = layout_->standard;
+  const int32_t* sizes = layout_->sizes.data();
   const auto from = static_cast<size_t>(m.fromIndex);
   const auto to = static_cast<size_t>(m.toIndex);
   const int32_t source = inline_[from];
@@ -262,7 +265,7 @@ void State::PreviewChild(const Move& m, Preview& out) const {
   const int32_t run = runs_[from];
   const int32_t destinationLength = lengths_[to];
   const int32_t destinationRun = runs_[to];
-  const int32_t moved = std::min(run, layout_->sizes[to] - destinationLength);
+  const int32_t moved = std::min(run, sizes[to] - destinationLength);
   const int32_t colour = HexHelper::GetLastDigit(source);
   const auto newSource = static_cast<int32_t>(static_cast<int64_t>(source) >> (4 * moved));
   const auto newDestination = static_cast<int32_t>(
@@ -283,7 +286,7 @@ void State::PreviewChild(const Move& m, Preview& out) const {
   out.destinationRun = static_cast<uint8_t>(newDestinationRun);
   out.forced = moved < run;
   int32_t unfinished = unfinished_;
-  const auto finished = [&](int32_t r) { return r == 0 || r == layout_->standard; };
+  const auto finished = [&](int32_t r) { return r == 0 || r == standard; };
   unfinished += (finished(run) ? 0 : -1) + (finished(destinationRun) ? 0 : -1) +
                 (finished(newSourceRun) ? 0 : 1) + (finished(newDestinationRun) ? 0 : 1);
   out.unfinished = unfinished;
@@ -291,7 +294,7 @@ void State::PreviewChild(const Move& m, Preview& out) const {
   std::array<uint16_t, 16>& counts = out.runCounts;
   counts = runCounts_;
   const auto shift = [&](size_t index, int32_t r, int sign) {
-    if (layout_->sizes[index] != layout_->standard) return;
+    if (sizes[index] != standard) return;
     auto& bucket = counts[static_cast<size_t>(r) & 15];
     bucket = static_cast<uint16_t>(bucket + sign);
   };
