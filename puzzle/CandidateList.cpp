@@ -28,18 +28,6 @@ void CandidateList::AddState(const StatePtr& item) {
   ++live_;
 }
 
-bool CandidateList::Covers(const State::Preview& child, int moves) const {
-  if (slots_.empty()) return false;
-  const size_t mask = slots_.size() - 1;
-  for (size_t slot = child.hashCode & mask; slots_[slot].index != 0; slot = (slot + 1) & mask) {
-    if (slots_[slot].code != child.hashCode) continue;
-    const State& existing = *items_[static_cast<size_t>(slots_[slot].index - 1)];
-    // Another position with the same code would make the answer unsure; the caller then adds.
-    return existing.SamePosition(child) && existing.MovesCount() <= moves;
-  }
-  return false;
-}
-
 void CandidateList::Grow() {
   const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
   slots_.assign(size, Slot{0, 0});
@@ -69,8 +57,7 @@ void CandidateList::TakeSorted(StateList& out) {
     if (items_[i]) keyed_.emplace_back(keys_[i], static_cast<uint32_t>(i));
   }
   const auto higher = [](const auto& a, const auto& b) { return a.first > b.first; };
-  // Most lists are a few dozen long and often nearly sorted, where an insertion sort beats a merge
-  // sort that allocates its buffer.
+  // Most lists are a few dozen long and often nearly sorted, where an insertion sort is quickest.
   if (keyed_.size() <= 48) {
     for (size_t i = 1; i < keyed_.size(); ++i) {
       const auto item = keyed_[i];
@@ -79,7 +66,11 @@ void CandidateList::TakeSorted(StateList& out) {
       keyed_[k] = item;
     }
   } else {
-    std::stable_sort(keyed_.begin(), keyed_.end(), higher);
+    // Every index is distinct, so ordering equal keys by index is a total order that sorts exactly
+    // as a stable sort would, without the buffer a stable sort allocates on every call.
+    std::sort(keyed_.begin(), keyed_.end(), [](const auto& a, const auto& b) {
+      return a.first > b.first || (a.first == b.first && a.second < b.second);
+    });
   }
   out.clear();
   out.reserve(keyed_.size());

@@ -12,9 +12,10 @@
 class CandidateList {
  public:
   void AddState(const StatePtr& item);
-  // True when AddState of the previewed child (reached in `moves` moves) would leave the list as it
-  // is: it holds the same position reached in no more moves. False when unsure.
-  bool Covers(const State::Preview& child, int moves) const;
+  // AddState of a previewed child reached in `moves` moves, looked up once: `make()` builds the
+  // child only when the list takes it.
+  template <class Make>
+  void AddPreviewed(const State::Preview& child, int moves, Make&& make);
   size_t Count() const { return live_; }
   // The positions in list order; the list is empty afterwards.
   StateList Take();
@@ -36,3 +37,31 @@ class CandidateList {
   std::vector<std::pair<int64_t, uint32_t>> keyed_;  // TakeSorted's scratch, kept for the next list
   size_t live_ = 0;
 };
+
+template <class Make>
+void CandidateList::AddPreviewed(const State::Preview& child, int moves, Make&& make) {
+  if ((items_.size() + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t slot = child.hashCode & mask;
+  for (; slots_[slot].index != 0; slot = (slot + 1) & mask) {
+    if (slots_[slot].code != child.hashCode) continue;
+    const auto index = static_cast<size_t>(slots_[slot].index - 1);
+    const State& existing = *items_[index];
+    // A code shared with a position the preview cannot tell apart: the built child decides.
+    if (!existing.SamePosition(child)) {
+      AddState(make());
+      return;
+    }
+    if (moves < existing.MovesCount()) {
+      items_[index].reset();
+      slots_[slot].index = static_cast<int32_t>(items_.size() + 1);
+      items_.push_back(make());
+      keys_.push_back(items_.back()->sortValue());
+    }
+    return;
+  }
+  slots_[slot] = {child.hashCode, static_cast<int32_t>(items_.size() + 1)};
+  items_.push_back(make());
+  keys_.push_back(items_.back()->sortValue());
+  ++live_;
+}

@@ -348,14 +348,20 @@ bool Solver::Collect(const StatePtr& pState, int64_t valueBase, int depth, Searc
     bool maybeLoop = true;
     if (preview) {
       p.PreviewChild(move, look);
+      // A leaf no better than the root is never kept, and once some child has counted, whether it
+      // is black-listed or looping changes nothing: only the visit is left to count.
+      if (leaves && !look.won && look.value <= valueBase && count > 0) {
+        ++search.visited;
+        return Next::Continue;
+      }
       if (!look.won) {
         maybeBlack = blackList.MayContain(look.hashCode);
         maybeLoop = search.MayLoop(p, look.hashCode);
       }
       if (leaves && !look.won && !maybeBlack && !maybeLoop) {
         ++search.visited;
-        if (look.value > valueBase && !search.candidates.Covers(look, p.MovesCount() + 1)) {
-          search.candidates.AddState(build(move));
+        if (look.value > valueBase) {
+          search.candidates.AddPreviewed(look, p.MovesCount() + 1, [&] { return build(move); });
         }
         ++count;
         return Next::Continue;
@@ -520,15 +526,36 @@ void Solver::ThinkHuman() {
     return true;
   };
 
-  StateList path{firstState_};
-  std::vector<StateList> pending(1);
-  std::vector<size_t> heads(1, 0);             // the kids of pending[i] start at heads[i]
-  std::vector<size_t> marks(1, arena.Mark());  // pending[i] and its look-ahead live above marks[i]
-  if (!candidatesOf(firstState_, pending[0])) return;
+  // The climb: the path from the first state, and for each level its candidates (kids), where its
+  // untried kids start and where its look-ahead's states begin in the arena. Kept like the arena,
+  // so the lists of each level keep their storage from one hint to the next.
+  struct Climb {
+    StateList path;
+    std::vector<StateList> kids;
+    std::vector<size_t> heads;
+    std::vector<size_t> marks;
+  };
+  static Climb& climb = *new Climb;
+  struct Left {
+    Climb& climb;
+    ~Left() {
+      climb.path.clear();
+      for (StateList& list : climb.kids) list.clear();
+    }
+  } left{climb};
+  StateList& path = climb.path;
+  std::vector<size_t>& heads = climb.heads;
+  std::vector<size_t>& marks = climb.marks;
+  path.assign(1, firstState_);
+  heads.assign(1, 0);
+  marks.assign(1, arena.Mark());
+  if (climb.kids.empty()) climb.kids.emplace_back();
+  if (!candidatesOf(firstState_, climb.kids[0])) return;
   while (!path.empty()) {
     if (IsAborted()) return;
-    const StatePtr cur = path.back();
-    const StateList& kids = pending.back();
+    const size_t depth = path.size() - 1;
+    const StatePtr& cur = path.back();
+    const StateList& kids = climb.kids[depth];
     const size_t head = heads.back();
     bool advance = false;
     if (head < kids.size()) {
@@ -545,10 +572,9 @@ void Solver::ThinkHuman() {
         return;
       }
       marks.push_back(arena.Mark());
-      StateList next;
-      if (!candidatesOf(k, next)) return;
+      if (climb.kids.size() == depth + 1) climb.kids.emplace_back();
+      if (!candidatesOf(k, climb.kids[depth + 1])) return;
       path.push_back(k);
-      pending.push_back(std::move(next));
       heads.push_back(0);
       continue;
     }
@@ -559,13 +585,13 @@ void Solver::ThinkHuman() {
       return;
     }
     path.pop_back();
-    pending.pop_back();
+    climb.kids[depth].clear();
     heads.pop_back();
     arena.Release(marks.back());
     marks.pop_back();
-    if (!pending.empty()) ++heads.back();
+    if (!heads.empty()) ++heads.back();
     if (path.empty()) return;
-    if (blackList.Contains(*path.back())) heads.back() = pending.back().size();
+    if (blackList.Contains(*path.back())) heads.back() = climb.kids[depth - 1].size();
   }
 }
 
