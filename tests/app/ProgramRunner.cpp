@@ -40,13 +40,7 @@ ProgramResult ProgramRunner::Run(const std::vector<std::string>& args, const std
     dup2(out, 1);
     dup2(out, 2);
     dup2(in, 0);
-    std::vector<std::string> all{BinaryPath()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    Exec(args);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -54,4 +48,14 @@ ProgramResult ProgramRunner::Run(const std::vector<std::string>& args, const std
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.output = ReadFile(outPath);
   return result;
+}
+
+void ProgramRunner::Exec(const std::vector<std::string>& args) {
+  std::vector<std::string> all{BinaryPath()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
 }

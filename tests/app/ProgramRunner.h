@@ -15,6 +15,8 @@ class ProgramRunner {
   // A fresh empty folder under the system's temporary folder.
   static std::string MakeTempDir(const std::string& stem);
   static ProgramResult Run(const std::vector<std::string>& args, const std::string& stdinText = "");
+  // In a forked child: becomes the program with these arguments (exits 127 if it cannot).
+  [[noreturn]] static void Exec(const std::vector<std::string>& args);
   static std::string ReadFile(const std::string& path);
   static void WriteFile(const std::string& path, const std::string& text);
 };

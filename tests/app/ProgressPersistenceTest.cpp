@@ -27,15 +27,7 @@ std::string Assets() {
 // SIGKILL. The parsed document, or null when the program ended first or never wrote it.
 json RunUntilDumpThenKill(const std::vector<std::string>& args, const std::string& file) {
   pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<std::string> all{ProgramRunner::BinaryPath()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  if (pid == 0) ProgramRunner::Exec(args);
   json dump;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (std::chrono::steady_clock::now() < deadline) {

@@ -85,7 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
         DurationCase{"SamePlaceFastIsNotCut", {0, 0, 0}, {0, -3.8f, 0}, {0, 0, 0}, 50, 5.0f, 0.1f}),
     [](const ::testing::TestParamInfo<DurationCase>& info) { return info.param.name; });
 
-using BallBehaviourTest = TubesFixture;
+class BallBehaviourTest : public TubesFixture {
+ protected:
+  // One blue ball poured from a tube on the left into an empty one on the right, one fixed step in.
+  std::pair<StackObject*, StackObject*> StartOnePour() {
+    SetLevel("[[2,0,0,0],[0,0,0,0]]");
+    StackObject* a = AddTube({-2, 0, 0}, 4, {BC::Blue});
+    StackObject* b = AddTube({2, 0, 0}, 4, {});
+    manager->SelectStack(a);
+    manager->SelectStack(b);
+    Step();
+    return {a, b};
+  }
+};
 
 // Steps until the first ball sent into `target` has planned its flight (the ball may run its fixed
 // step before or after the tube that sends it).
@@ -217,12 +229,7 @@ TEST_F(BallBehaviourTest, ABallLandsInTheSlotOfItsIndex) {
 }
 
 TEST_F(BallBehaviourTest, AFlyingBallIsDrawnInFront) {
-  SetLevel("[[2,0,0,0],[0,0,0,0]]");
-  StackObject* a = AddTube({-2, 0, 0}, 4, {BC::Blue});
-  StackObject* b = AddTube({2, 0, 0}, 4, {});
-  manager->SelectStack(a);
-  manager->SelectStack(b);
-  Step();
+  auto [a, b] = StartOnePour();
   EXPECT_EQ(b->balls[0]->myRenderer->sortingOrder(), BallBehaviour::kFlyingSortingOrder);
   EXPECT_EQ(b->lockers, 1);
 }
@@ -263,12 +270,7 @@ TEST_F(BallBehaviourTest, TheIdleBobSwingsBetweenItsAnchorsAtItsSpeed) {
 }
 
 TEST_F(BallBehaviourTest, AStopAskedForDuringAFlightAppliesWhenItLands) {
-  SetLevel("[[2,0,0,0],[0,0,0,0]]");
-  StackObject* a = AddTube({-2, 0, 0}, 4, {BC::Blue});
-  StackObject* b = AddTube({2, 0, 0}, 4, {});
-  manager->SelectStack(a);
-  manager->SelectStack(b);
-  Step();
+  auto [a, b] = StartOnePour();
   BallBehaviour* ball = b->balls[0].get();
   ball->StopHovering();
   EXPECT_EQ(ball->BallState, BallState::Moving);
@@ -284,12 +286,7 @@ TEST_F(BallBehaviourTest, AStopAskedForDuringAFlightAppliesWhenItLands) {
 }
 
 TEST_F(BallBehaviourTest, ResetDropsAFlightSoItNeverLandsOnTheNextBoard) {
-  SetLevel("[[2,0,0,0],[0,0,0,0]]");
-  StackObject* a = AddTube({-2, 0, 0}, 4, {BC::Blue});
-  StackObject* b = AddTube({2, 0, 0}, 4, {});
-  manager->SelectStack(a);
-  manager->SelectStack(b);
-  Step();
+  auto [a, b] = StartOnePour();
   Step();
   BallBehaviour* ball = b->balls[0].get();
   ASSERT_GT(ball->DeltaTimeToReachTarget, 0);

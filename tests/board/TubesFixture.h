@@ -34,6 +34,7 @@
 #include "progress/PlayerPrefsG.h"
 #include "progress/SoundManager.h"
 #include "puzzle/Level.h"
+#include "tests/progress/ProgressFixture.h"
 
 struct TubesFixture : ::testing::Test {
   // Where a tube's lift point stands above its origin (the mouth of the tube), and the picture height
@@ -42,12 +43,7 @@ struct TubesFixture : ::testing::Test {
   static constexpr float kTubeWidth = 1.2f;
 
   void SetUp() override {
-    engine::Debug::SetEcho(false);
-    engine::Debug::ClearCaptured();
-    engine::PlayerPrefs::OpenInMemory();
-    PlatformConfig::Clear();
-    PlayerPrefsG::ForgetKeyMaterial();
-    GameSettings::ResetRunState();
+    ResetToFreshInstall();
     engine::Screen::Reset();
     engine::Input::Reset();
     engine::Input::Install();
