@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
-int64_t BlackList::Find(const State& state) const {
+int64_t BlackList::Find(uint64_t code, std::span<const int32_t> canonical) const {
   if (slots_.empty()) return -1;
-  const uint64_t code = state.hashCode();
   const size_t mask = slots_.size() - 1;
   for (size_t slot = code & mask;; slot = (slot + 1) & mask) {
     const int32_t index = slots_[slot] - 1;
     if (index < 0) return -1;
     const Entry& entry = entries_[static_cast<size_t>(index)];
     if (entry.code != code) continue;
-    const auto canonical = state.canonical();
     if (entry.length == canonical.size() &&
         std::equal(canonical.begin(), canonical.end(), pool_.begin() + entry.offset)) {
       return index;
@@ -30,14 +28,18 @@ bool BlackList::MayContain(uint64_t code) const {
 }
 
 bool BlackList::Contains(const State& state) const {
-  return Find(state) >= 0;
+  return Find(state.hashCode(), state.canonical()) >= 0;
+}
+
+bool BlackList::Contains(uint64_t code, std::span<const int32_t> canonical) const {
+  return Find(code, canonical) >= 0;
 }
 
 bool BlackList::Add(const State& state) {
-  if (Find(state) >= 0) return false;
+  const auto canonical = state.canonical();
+  if (Find(state.hashCode(), canonical) >= 0) return false;
   // Keep the table at most half full so probes stay short.
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-  const auto canonical = state.canonical();
   const Entry entry{state.hashCode(), static_cast<uint32_t>(pool_.size()),
                     static_cast<uint32_t>(canonical.size())};
   pool_.insert(pool_.end(), canonical.begin(), canonical.end());

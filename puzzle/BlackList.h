@@ -5,6 +5,7 @@
 // are exactly those of a list of hash texts.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "puzzle/State.h"
@@ -14,6 +15,8 @@ class BlackList {
   // Adds the position unless present; returns true when it was new.
   bool Add(const State& state);
   bool Contains(const State& state) const;
+  // The same for a position given by its hash code and canonical tube sequence.
+  bool Contains(uint64_t code, std::span<const int32_t> canonical) const;
   // False when no position with this hash code is held: then Contains is false for any state with it.
   bool MayContain(uint64_t code) const;
   void Clear();
@@ -26,7 +29,7 @@ class BlackList {
     uint32_t length;
   };
   // Index into entries_ of the position, or -1.
-  int64_t Find(const State& state) const;
+  int64_t Find(uint64_t code, std::span<const int32_t> canonical) const;
   void Grow();
 
   std::vector<Entry> entries_;

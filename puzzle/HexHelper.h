@@ -54,6 +54,29 @@ class HexHelper {
     return run < length ? run : length;
   }
 
+  // `count` balls of colour `digit` as a packed block (eight at most).
+  static constexpr int32_t Block(int32_t digit, int32_t count) {
+    if (count <= 0) return 0;
+    if (count >= 8) return static_cast<int32_t>(static_cast<uint32_t>(digit) * 0x11111111u);
+    return static_cast<int32_t>(static_cast<uint32_t>(digit) * (0x11111111u >> (32 - 4 * count)));
+  }
+
+  // A pour of the top run of `source` (`run` balls) onto `destination`, which has room for `room`
+  // more: as many balls move as both allow, one colour, so the pour is two shifts.
+  struct Poured {
+    int32_t source;
+    int32_t destination;
+    int32_t moved;
+  };
+  static constexpr Poured Pour(int32_t source, int32_t destination, int32_t run, int32_t room) {
+    const int32_t moved = run < room ? run : room;
+    // Widened so that even a tube of eight balls shifts without overflowing.
+    return {static_cast<int32_t>(static_cast<int64_t>(source) >> (4 * moved)),
+            static_cast<int32_t>((static_cast<uint64_t>(static_cast<uint32_t>(destination)) << (4 * moved)) |
+                                 static_cast<uint32_t>(Block(GetLastDigit(source), moved))),
+            moved};
+  }
+
   // True when every ball has the same colour; true for an empty tube.
   static constexpr bool CheckTubeElementsTheSameDigits(int32_t tube) {
     return GetLength(tube) == GetSameColorLength(tube);

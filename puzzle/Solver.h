@@ -25,12 +25,15 @@ class Solver {
 
   // The look-ahead depth in moves.
   static constexpr int maxDepth = 4;
+  // The widest board the search takes.
+  static constexpr size_t maxTubes = 64;
   // The search gives up once the black list holds more positions than this ("hard limit").
   static constexpr size_t blackListLimit = 10000;
 
   // Copies the packed tubes and capacities, builds the first state and starts the search. A board the
-  // packed encoding cannot hold (no tubes, a capacity outside 1..7, a tube fuller than its capacity)
-  // is refused with a line in the puzzle log and ends at once without a move.
+  // packed encoding cannot hold (no tubes, a capacity outside 1..7, a tube fuller than its capacity,
+  // more than maxTubes tubes) is refused with a line in the puzzle log and ends at once without
+  // a move.
   Solver(std::vector<int32_t> tubes, std::vector<int32_t> tubesSizes, int _levelNumber,
          Mode mode = Mode::Worker);
   // Aborts the search and waits for the worker.
@@ -71,13 +74,11 @@ class Solver {
   static int levelNumber();
 
  private:
-  struct Search;
-  class Arena;
-
   void Run();
   void ThinkHuman();
-  bool Collect(const StatePtr& pState, int64_t valueBase, int depth, Search& search,
-               bool childOfSearch = false);
+  // The climb of ThinkHuman over the look-ahead for boards of up to N tubes.
+  template <size_t N>
+  void Climb();
 
   StatePtr firstState_;
   int levelKey_;

@@ -6,75 +6,12 @@
 
 #include "puzzle/HexHelper.h"
 
-namespace {
-
-// A strong 64-bit mix (the finaliser of SplitMix64), so sums of mixed tubes rarely collide.
-uint64_t Mix(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-// `count` balls of one colour as a packed block.
-uint32_t Block(int32_t colour, int32_t count) {
-  if (count <= 0) return 0;
-  if (count >= 8) return static_cast<uint32_t>(colour) * 0x11111111u;
-  return static_cast<uint32_t>(colour) * (0x11111111u >> (32 - 4 * count));
-}
-
-// 10^k and the repunit 11...1 (k ones), modulo 2^64: appending k equal digits d to a number v gives
-// v * 10^k + d * repunit(k), wrapping exactly as appending them one at a time would.
-struct DecimalTables {
-  std::array<uint64_t, 65> power{};
-  std::array<uint64_t, 65> repunit{};
-  DecimalTables() {
-    power[0] = 1;
-    for (size_t k = 1; k < power.size(); ++k) {
-      power[k] = power[k - 1] * 10;
-      repunit[k] = repunit[k - 1] * 10 + 1;
-    }
-  }
-};
-const DecimalTables kDecimal;
-
-uint64_t AppendDigits(uint64_t value, uint64_t digit, size_t count) {
-  while (count >= kDecimal.power.size()) {
-    const size_t step = kDecimal.power.size() - 1;
-    value = value * kDecimal.power[step] + digit * kDecimal.repunit[step];
-    count -= step;
-  }
-  return value * kDecimal.power[count] + digit * kDecimal.repunit[count];
-}
-
-}  // namespace
-
 State::State(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32_t>> sizes)
     : count_(static_cast<uint32_t>(balls.size())) {
-  auto layout = std::make_shared<Layout>();
-  if (sizes) layout->sizes = *sizes;
-  // A capacity array shorter than the tubes would be read out of range everywhere below.
-  if (layout->sizes.size() < balls.size()) layout->sizes.resize(balls.size(), 0);
-  const auto& all = layout->sizes;
-  layout->standard = count_ > 0 ? all[0] : 0;
-  layout->otherSlot.assign(count_, -1);
-  for (size_t i = 0; i < count_; ++i) {
-    if (all[i] == layout->standard) ++layout->standardCount;
-  }
-  uint32_t slot = layout->standardCount;
-  for (size_t i = count_; i-- > 0;) {
-    if (all[i] != layout->standard) layout->otherSlot[i] = static_cast<int32_t>(slot++);
-  }
-  layout->uniform = layout->standardCount == count_;
-  if (count_ <= 64) {
-    layout->sameSize.assign(count_, 0);
-    for (size_t i = 0; i < count_; ++i) {
-      for (size_t j = 0; j < count_; ++j) {
-        if (all[i] == all[j]) layout->sameSize[i] |= uint64_t{1} << j;
-      }
-    }
-  }
-  ownLayout_ = std::move(layout);
+  std::vector<int32_t> all = sizes ? *sizes : std::vector<int32_t>{};
+  // One capacity per tube: a shorter array would be read out of range everywhere below.
+  all.resize(balls.size(), 0);
+  ownLayout_ = std::make_shared<const BoardLayout>(std::move(all));
   layout_ = ownLayout_.get();
 
   if (Small()) {
@@ -82,7 +19,7 @@ State::State(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32
   } else {
     heap_ = std::move(balls);
   }
-  hashCode_ = Mix(count_);
+  hashCode_ = layout_->StartCode();
   const int32_t* tubes = data();
   for (size_t i = 0; i < count_; ++i) Account(i, tubes[i], HexHelper::GetSameColorLength(tubes[i]), 1);
   if (Small()) {
@@ -112,35 +49,11 @@ State::State(StatePtr _parent, const Move& m)
   MakeMove(m);
 }
 
-State::State(StatePtr _parent, const Move& m, const Preview& preview)
-    : count_(_parent->count_),
-      inline_(preview.tubes),
-      lengths_(_parent->lengths_),
-      runs_(_parent->runs_),
-      layout_(_parent->layout_),
-      hashCode_(preview.hashCode),
-      runCounts_(preview.runCounts),
-      unfinished_(preview.unfinished),
-      _value(preview.value),
-      _didWin(preview.won ? 1 : -1),
-      parent_(std::move(_parent)),
-      move_(m),
-      firstMove_(parent_->firstMove_ ? parent_->firstMove_ : m),
-      movesCount_(parent_->movesCount_ + 1) {
-  const auto from = static_cast<size_t>(m.fromIndex);
-  const auto to = static_cast<size_t>(m.toIndex);
-  lengths_[from] = preview.sourceLength;
-  runs_[from] = preview.sourceRun;
-  lengths_[to] = preview.destinationLength;
-  runs_[to] = preview.destinationRun;
-  if (preview.forced) childForceFrom_ = m.fromIndex;
-}
-
 void State::Account(size_t index, int32_t tube, int32_t run, int sign) {
-  const uint64_t mixed = Mix(static_cast<uint32_t>(tube));
+  const uint64_t mixed = BoardLayout::TubeCode(tube);
   hashCode_ = sign > 0 ? hashCode_ + mixed : hashCode_ - mixed;
   if (layout_->sizes[index] == layout_->standard) {
-    auto& bucket = runCounts_[static_cast<size_t>(run) & 15];
+    auto& bucket = runCounts_[std::min<size_t>(static_cast<size_t>(run), BoardLayout::kRuns - 1)];
     bucket = static_cast<uint16_t>(bucket + sign);
   }
   if (run != 0 && run != layout_->standard) unfinished_ += sign;
@@ -187,12 +100,10 @@ void State::MakeMove(const Move& m) {
     const int32_t sourceLength = TubeLength(from);
     const int32_t destinationLength = TubeLength(to);
     const int32_t destinationRun = TubeRun(to);
-    const int32_t moved = std::min(run, layout_->sizes[to] - destinationLength);
-    const int32_t colour = HexHelper::GetLastDigit(source);
-    // Widened so that even a tube of eight balls shifts without overflowing.
-    const auto newSource = static_cast<int32_t>(static_cast<int64_t>(source) >> (4 * moved));
-    const auto newDestination = static_cast<int32_t>(
-        (static_cast<uint64_t>(static_cast<uint32_t>(destination)) << (4 * moved)) | Block(colour, moved));
+    const auto poured = HexHelper::Pour(source, destination, run, layout_->sizes[to] - destinationLength);
+    const int32_t moved = poured.moved;
+    const int32_t newSource = poured.source;
+    const int32_t newDestination = poured.destination;
     // What is left of the run stays on top of the source; the poured balls join the destination's
     // run of their colour.
     const int32_t newSourceRun = moved < run ? run - moved : HexHelper::GetSameColorLength(newSource);
@@ -224,102 +135,7 @@ bool State::didWin() const {
 int64_t State::CalcValue() const {
   if (didWin()) return -1;
   if (childForceFrom_ >= 0) return 1;
-  return ValueOfRuns(runCounts_, [this](size_t i) { return TubeRun(i); });
-}
-
-template <class RunOf>
-int64_t State::ValueOfRuns(const std::array<uint16_t, 16>& runCounts, RunOf runOf) const {
-  // Unsigned, so that more than 19 tubes wrap instead of overflowing.
-  uint64_t value = 0;
-  // Tubes of tube 0's capacity, longest run first, then the others in tube order.
-  // A packed tube has at most eight digits, so runs above 8 never occur.
-  if (count_ < kDecimal.power.size()) {
-    // No count can reach the table's end, and appending no digits is the identity (10^0 = 1 and an
-    // empty repunit), so every digit is appended without a branch.
-    for (size_t digit = 9; digit-- > 0;) {
-      const size_t times = runCounts[digit];
-      value = value * kDecimal.power[times] + digit * kDecimal.repunit[times];
-    }
-  } else {
-    for (size_t digit = 9; digit-- > 0;) {
-      if (runCounts[digit] != 0) value = AppendDigits(value, digit, runCounts[digit]);
-    }
-  }
-  if (!layout_->uniform) {
-    for (size_t i = 0; i < count_; ++i) {
-      if (layout_->otherSlot[i] >= 0) value = value * 10 + static_cast<uint64_t>(runOf(i));
-    }
-  }
-  return static_cast<int64_t>(value);
-}
-
-void State::PreviewChild(const Move& m, Preview& out) const {
-  // MakeMove on copies of the running totals; only the two poured tubes are touched. The layout is
-  // read once: the byte-sized writes below could alias it as far as the compiler knows.
-  const int32_t standard = layout_->standard;
-  const int32_t* sizes = layout_->sizes.data();
-  const auto from = static_cast<size_t>(m.fromIndex);
-  const auto to = static_cast<size_t>(m.toIndex);
-  const int32_t source = inline_[from];
-  const int32_t destination = inline_[to];
-  const int32_t run = runs_[from];
-  const int32_t destinationLength = lengths_[to];
-  const int32_t destinationRun = runs_[to];
-  const int32_t moved = std::min(run, sizes[to] - destinationLength);
-  const int32_t colour = HexHelper::GetLastDigit(source);
-  const auto newSource = static_cast<int32_t>(static_cast<int64_t>(source) >> (4 * moved));
-  const auto newDestination = static_cast<int32_t>(
-      (static_cast<uint64_t>(static_cast<uint32_t>(destination)) << (4 * moved)) | Block(colour, moved));
-  const int32_t newSourceRun = moved < run ? run - moved : HexHelper::GetSameColorLength(newSource);
-  const int32_t newDestinationRun = destinationLength == 0 ? moved : destinationRun + moved;
-
-  out.layout = layout_;
-  out.hashCode = hashCode_ - Mix(static_cast<uint32_t>(source)) - Mix(static_cast<uint32_t>(destination)) +
-                 Mix(static_cast<uint32_t>(newSource)) + Mix(static_cast<uint32_t>(newDestination));
-  out.tubes = inline_;
-  out.tubes[from] = newSource;
-  out.tubes[to] = newDestination;
-
-  out.sourceLength = static_cast<uint8_t>(lengths_[from] - moved);
-  out.sourceRun = static_cast<uint8_t>(newSourceRun);
-  out.destinationLength = static_cast<uint8_t>(destinationLength + moved);
-  out.destinationRun = static_cast<uint8_t>(newDestinationRun);
-  out.forced = moved < run;
-  int32_t unfinished = unfinished_;
-  const auto finished = [&](int32_t r) { return r == 0 || r == standard; };
-  unfinished += (finished(run) ? 0 : -1) + (finished(destinationRun) ? 0 : -1) +
-                (finished(newSourceRun) ? 0 : 1) + (finished(newDestinationRun) ? 0 : 1);
-  out.unfinished = unfinished;
-  out.won = unfinished == 0;
-  std::array<uint16_t, 16>& counts = out.runCounts;
-  counts = runCounts_;
-  const auto shift = [&](size_t index, int32_t r, int sign) {
-    if (sizes[index] != standard) return;
-    auto& bucket = counts[static_cast<size_t>(r) & 15];
-    bucket = static_cast<uint16_t>(bucket + sign);
-  };
-  shift(from, run, -1);
-  shift(to, destinationRun, -1);
-  shift(from, newSourceRun, 1);
-  shift(to, newDestinationRun, 1);
-  if (out.won) {
-    out.value = -1;
-    return;
-  }
-  if (out.forced) {
-    out.value = 1;
-    return;
-  }
-  out.value = ValueOfRuns(counts, [&](size_t i) -> int32_t {
-    if (i == from) return newSourceRun;
-    if (i == to) return newDestinationRun;
-    return runs_[i];
-  });
-}
-
-bool State::SamePosition(const Preview& child) const {
-  if (child.layout != layout_ || !Small()) return false;
-  return SameInLayout(inline_.data(), child.tubes.data());
+  return layout_->ValueOfRuns(runCounts_.data(), [this](size_t i) { return TubeRun(i); });
 }
 
 int64_t State::value() const {
@@ -335,38 +151,17 @@ int64_t State::sortValue() const {
   return static_cast<int64_t>(power);
 }
 
-namespace {
-
-// Tubes of the standard capacity sorted ascending, then the others in the slots the layout gives.
-template <class Out>
-void WriteCanonical(const int32_t* tubes, size_t count, const std::vector<int32_t>& otherSlot, Out& out) {
-  size_t seen = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const int32_t other = otherSlot[i];
-    if (other >= 0) {
-      out[static_cast<size_t>(other)] = tubes[i];
-    } else {
-      // Insertion sort as it goes: the sequences are a dozen values long.
-      size_t k = seen++;
-      for (; k > 0 && out[k - 1] > tubes[i]; --k) out[k] = out[k - 1];
-      out[k] = tubes[i];
-    }
-  }
-}
-
-}  // namespace
-
 std::span<const int32_t> State::canonical() const {
   if (Small()) {
     if (!canonicalKnown_) {
-      WriteCanonical(inline_.data(), count_, layout_->otherSlot, canonical_);
+      layout_->Canonical(inline_.data(), canonical_.data());
       canonicalKnown_ = true;
     }
     return {canonical_.data(), count_};
   }
   if (canonicalWide_.size() != count_) {
     canonicalWide_.assign(count_, 0);
-    WriteCanonical(heap_.data(), count_, layout_->otherSlot, canonicalWide_);
+    layout_->Canonical(heap_.data(), canonicalWide_.data());
   }
   return canonicalWide_;
 }
@@ -399,35 +194,9 @@ const std::string& State::hash() const {
   return _hash;
 }
 
-bool State::SameInLayout(const int32_t* mine, const int32_t* theirs) const {
-  // Both canonical sequences come from one layout, so they are equal when the tubes of another
-  // capacity are equal place by place and the others are the same multiset. Pours never move
-  // tubes, so most tubes match in place; the multisets are equal when those that do not match are
-  // the same multiset, and those are few, so they are paired off without building anything.
-  const auto& otherSlot = layout_->otherSlot;
-  std::array<int32_t, 32> left;
-  std::array<int32_t, 32> right;
-  uint32_t open = 0;
-  for (uint32_t i = 0; i < count_; ++i) {
-    if (mine[i] == theirs[i]) continue;
-    if (otherSlot[i] >= 0) return false;
-    left[open] = mine[i];
-    right[open] = theirs[i];
-    ++open;
-  }
-  uint32_t paired = 0;
-  for (uint32_t i = 0; i < open; ++i) {
-    uint32_t j = 0;
-    while (j < open && ((paired & (1u << j)) != 0 || right[j] != left[i])) ++j;
-    if (j == open) return false;
-    paired |= 1u << j;
-  }
-  return true;
-}
-
 bool State::SameCanonical(const State& other) const {
   if (count_ != other.count_) return false;
-  if (layout_ == other.layout_ && count_ <= 32) return SameInLayout(data(), other.data());
+  if (layout_ == other.layout_) return layout_->SamePosition(data(), other.data());
   const auto mine = canonical();
   const auto theirs = other.canonical();
   return std::equal(mine.begin(), mine.end(), theirs.begin());

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "puzzle/BoardLayout.h"
 #include "puzzle/HexHelper.h"
 #include "puzzle/IState.h"
 #include "puzzle/Move.h"
@@ -29,28 +30,11 @@ class State final : public IState<State> {
   static constexpr size_t kInlineTubes = 16;
 
  public:
-  // A child worked out without being built; see PreviewChild.
-  // Left uninitialised on purpose: PreviewChild fills every field, and clearing it per child costs.
-  struct Preview {
-    const void* layout;
-    uint64_t hashCode;
-    int64_t value;  // the child's value()
-    bool won;
-    bool forced;  // the run was cut short: the child's childForceFrom is the source
-    std::array<int32_t, kInlineTubes> tubes;
-    // The rest of the child, for building it from the preview.
-    int32_t unfinished;
-    std::array<uint16_t, 16> runCounts;
-    uint8_t sourceLength, sourceRun, destinationLength, destinationRun;
-  };
-
   // The first state of a search: takes the arrays as they are. `sizes` must have one entry per tube.
   State(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32_t>> sizes);
   State(std::vector<int32_t> balls, std::vector<int32_t> sizes);
   // A child: the parent's tubes with `m` applied. `m` should be legal in the parent (CanMove).
   State(StatePtr _parent, const Move& m);
-  // The same child built from its preview (PreviewChild of `_parent` and `m`).
-  State(StatePtr _parent, const Move& m, const Preview& preview);
 
   // Legality of `m` in this state: not out of the tube just poured into, a non-empty source, a
   // destination with room and the same top colour (or empty), and no pointless pour of a complete
@@ -104,30 +88,10 @@ class State final : public IState<State> {
   // Ball count and top run of tube `i`, kept with the state for the solver's move generation.
   int32_t TubeLength(size_t i) const { return Small() ? lengths_[i] : HexHelper::GetLength(data()[i]); }
   int32_t TubeRun(size_t i) const { return Small() ? runs_[i] : HexHelper::GetSameColorLength(data()[i]); }
-  // What a pour would make of this state, worked out from the two tubes it changes without building
-  // the child: the search throws most children away after a look at these, and only builds those
-  // it keeps. Only for boards whose tubes live inside the state; `m` must be legal (CanMove).
-  bool CanPreview() const { return Small(); }
-  void PreviewChild(const Move& m, Preview& out) const;
-  // Equals against a previewed child of a state of this search (same capacities). False when that
-  // cannot be told cheaply, so a false answer must be confirmed on the built child.
-  bool SamePosition(const Preview& child) const;
-
-  // For boards of up to 64 tubes: the tubes with the capacity of tube `i`, as bits. 0 otherwise.
-  uint64_t SameSizeTubes(size_t i) const { return i < layout_->sameSize.size() ? layout_->sameSize[i] : 0; }
+  // The capacities and canonical order every state of this search shares.
+  const BoardLayout& layout() const { return *layout_; }
 
  private:
-  // What every state of one search shares: the capacities, and where each tube of another capacity
-  // than tube 0's sits in the canonical sequence.
-  struct Layout {
-    std::vector<int32_t> sizes;
-    int32_t standard = 0;            // tube 0's capacity
-    uint32_t standardCount = 0;      // tubes of that capacity
-    std::vector<int32_t> otherSlot;  // canonical slot of each other tube, -1 for standard ones
-    std::vector<uint64_t> sameSize;  // per tube (up to 64): the tubes of its capacity as bits
-    bool uniform = true;             // every tube has the standard capacity
-  };
-
   bool Small() const { return count_ <= kInlineTubes; }
   const int32_t* data() const { return Small() ? inline_.data() : heap_.data(); }
   int32_t* data() { return Small() ? inline_.data() : heap_.data(); }
@@ -135,9 +99,6 @@ class State final : public IState<State> {
   bool CanPour(int32_t from, int32_t to) const;
   bool CheckWin() const;
   int64_t CalcValue() const;
-  // The value of a position from its run totals and the top run of each tube (`runOf(i)`).
-  template <class RunOf>
-  int64_t ValueOfRuns(const std::array<uint16_t, 16>& runCounts, RunOf runOf) const;
   std::string CalcHash() const;
   // Adds (sign 1) or removes (sign -1) the share of tube `index`, holding `tube` with a top run of
   // `run`, in the running totals below.
@@ -145,8 +106,6 @@ class State final : public IState<State> {
   // Tube `index` now holds `length` balls with a top run of `run`.
   void Reshape(size_t index, int32_t length, int32_t run);
   bool SameCanonical(const State& other) const;
-  // The paired-off comparison of SameCanonical on two tube arrays of this state's layout.
-  bool SameInLayout(const int32_t* mine, const int32_t* theirs) const;
 
   uint32_t count_ = 0;
   std::array<int32_t, kInlineTubes> inline_{};
@@ -159,14 +118,14 @@ class State final : public IState<State> {
 
   // The first state owns the layout; its descendants keep it alive through their parent links and
   // point at the same one.
-  std::shared_ptr<const Layout> ownLayout_;
-  const Layout* layout_ = nullptr;
+  std::shared_ptr<const BoardLayout> ownLayout_;
+  const BoardLayout* layout_ = nullptr;
   // Running totals kept up to date by each pour, so that a child's win flag, value and hash code
   // cost a few operations instead of a pass over every tube: the sum of the tubes' mixed values,
   // how many tubes of tube 0's capacity have each run length, and how many tubes are neither empty
   // nor a full run.
   uint64_t hashCode_ = 0;
-  std::array<uint16_t, 16> runCounts_{};
+  std::array<uint16_t, BoardLayout::kRuns> runCounts_{};
   int32_t unfinished_ = 0;
 
   mutable int64_t _value = 0;

@@ -1,0 +1,356 @@
+#include "puzzle/LookAhead.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+
+#include "puzzle/HexHelper.h"
+
+namespace {
+
+template <class Bits>
+Bits Bit(int32_t i) {
+  return Bits{1} << i;
+}
+
+// Hash codes in the root table; 0 marks a free slot, so a code of 0 is stored as 1.
+uint64_t CodeSlot(uint64_t code) {
+  return code == 0 ? 1 : code;
+}
+
+}  // namespace
+
+template <size_t N>
+typename LookAhead<N>::Outcome LookAhead<N>::Run(const State& root, int64_t valueBase, int depth,
+                                                 const BlackList& blackList, const std::atomic<bool>& abort,
+                                                 uint64_t& visited) {
+  layout_ = &root.layout();
+  root_ = &root;
+  blackList_ = &blackList;
+  abort_ = &abort;
+  valueBase_ = valueBase;
+  rootMoves_ = root.MovesCount();
+  visited_ = 0;
+  aborted_ = false;
+  won_ = -1;
+  candidates_.Clear();
+
+  // The root's line of States, by code, so that a loop check reads it only when a code matches.
+  size_t chain = 0;
+  for (const State* s = &root; s != nullptr; s = s->Parent().get()) ++chain;
+  size_t size = 16;
+  while (size < chain * 2) size *= 2;
+  rootCodes_.assign(size, 0);
+  for (const State* s = &root; s != nullptr; s = s->Parent().get()) {
+    const uint64_t code = CodeSlot(s->hashCode());
+    size_t i = code & (size - 1);
+    while (rootCodes_[i] != 0 && rootCodes_[i] != code) i = (i + 1) & (size - 1);
+    rootCodes_[i] = code;
+  }
+
+  Outcome outcome{true, false, false};
+  if (abort.load(std::memory_order_relaxed)) {
+    outcome.aborted = true;
+    return outcome;
+  }
+  if (depth >= kMaxDepth || blackList.Contains(root)) return outcome;
+  const auto id = static_cast<uint32_t>(top_);
+  MakeRoot(root, Slot(id));
+  ++top_;
+  outcome.found = Expand(id, nullptr, depth);
+  visited += visited_;
+  outcome.aborted = aborted_;
+  outcome.won = won_ >= 0;
+  return outcome;
+}
+
+template <size_t N>
+void LookAhead<N>::MakeRoot(const State& root, Node& node) const {
+  const auto tubes = root.tubes();
+  const size_t n = tubes.size();
+  node.tubes.fill(0);
+  node.lengths.fill(0);
+  node.runs.fill(0);
+  node.runCounts.fill(0);
+  node.unfinished = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t run = root.TubeRun(i);
+    node.tubes[i] = tubes[i];
+    node.lengths[i] = static_cast<uint8_t>(root.TubeLength(i));
+    node.runs[i] = static_cast<uint8_t>(run);
+    if (layout_->sizes[i] == layout_->standard) ++node.runCounts[static_cast<size_t>(run)];
+    if (run != 0 && run != layout_->standard) ++node.unfinished;
+  }
+  node.code = root.hashCode();
+  node.value = root.value();
+  node.parent = -1;
+  node.force = static_cast<int8_t>(root.childForceFrom());
+  node.from = static_cast<int8_t>(root.move() ? root.move()->fromIndex : -1);
+  node.to = static_cast<int8_t>(root.move() ? root.move()->toIndex : -1);
+  node.firstFrom = static_cast<int8_t>(root.firstMove() ? root.firstMove()->fromIndex : -1);
+  node.firstTo = static_cast<int8_t>(root.firstMove() ? root.firstMove()->toIndex : -1);
+  node.depth = 0;
+  node.won = root.didWin();
+}
+
+template <size_t N>
+void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) const {
+  const Bits bit = Bit<Bits>(i);
+  const int32_t capacity = layout_->sizes[static_cast<size_t>(i)];
+  const int32_t length = node.lengths[static_cast<size_t>(i)];
+  const auto top = static_cast<size_t>(HexHelper::GetLastDigit(node.tubes[static_cast<size_t>(i)]));
+  const auto set = [&](Bits& bits) { bits = in ? (bits | bit) : (bits & ~bit); };
+  if (length == 0) {
+    if (capacity > 0) set(masks.empty);
+    return;
+  }
+  set(masks.occupied);
+  set(masks.topped[top]);
+  if (length < capacity) set(masks.showing[top]);
+}
+
+template <size_t N>
+bool LookAhead<N>::Expand(uint32_t id, const Masks* above, int depth) {
+  if (abort_->load(std::memory_order_relaxed)) {
+    aborted_ = true;
+    return false;
+  }
+  const Node& p = At(id);
+  const auto n = static_cast<int32_t>(layout_->Count());
+  const int32_t lastFrom = p.from;
+  const int32_t lastTo = p.to;
+
+  // A child's masks are its parent's with the two poured tubes redone; the root's are built whole.
+  Masks masks;
+  if (above != nullptr) {
+    masks = *above;
+    const Node& up = At(static_cast<uint32_t>(p.parent));
+    for (const int32_t i : {lastFrom, lastTo}) {
+      Place(masks, up, i, false);
+      Place(masks, p, i, true);
+    }
+  } else {
+    masks.showing.fill(0);
+    masks.topped.fill(0);
+    masks.empty = 0;
+    masks.occupied = 0;
+    for (int32_t i = 0; i < n; ++i) Place(masks, p, i, true);
+  }
+
+  // The pours in tube order, sources first, found with bit masks: for each source, the destinations
+  // that take its top colour are the tubes showing that colour with room, and the empty tubes
+  // unless the source is a complete single-colour tube and the empty tube has its capacity. No
+  // pour comes straight back out of the tube just poured into, and a pour cut short must go on.
+  const int32_t force = p.force;
+  Bits usable = masks.occupied;
+  if (lastTo >= 0) usable &= ~Bit<Bits>(lastTo);
+  if (force >= 0) usable &= Bit<Bits>(force);
+  const auto destinations = [&](int32_t from) {
+    const auto f = static_cast<size_t>(from);
+    Bits to = masks.showing[static_cast<size_t>(HexHelper::GetLastDigit(p.tubes[f]))] | masks.empty;
+    if (p.runs[f] == p.lengths[f]) to &= ~(masks.empty & static_cast<Bits>(layout_->sameSize[f]));
+    return static_cast<Bits>(to & ~Bit<Bits>(from));
+  };
+  // Below the top level only pours touching a tube of the previous pour are followed. The others
+  // only count, and only their existence matters, so they are looked for only if nothing else
+  // counted. A source other than the previous pour's can only feed the two tubes of that pour.
+  const bool onlyRelated = depth >= 1 && lastFrom >= 0;
+  Bits related = 0;
+  Bits tried = usable;
+  if (onlyRelated) {
+    related = Bit<Bits>(lastFrom) | Bit<Bits>(lastTo);
+    Bits feeders = Bit<Bits>(lastFrom);
+    for (const int32_t r : {lastFrom, lastTo}) {
+      const auto i = static_cast<size_t>(r);
+      if (p.lengths[i] >= layout_->sizes[i]) continue;
+      feeders |= p.lengths[i] == 0 ? masks.occupied
+                                   : masks.topped[static_cast<size_t>(HexHelper::GetLastDigit(p.tubes[i]))];
+    }
+    tried &= feeders;
+  }
+
+  int count = 0;
+  for (Bits sources = tried; sources != 0; sources &= sources - 1) {
+    const auto from = static_cast<int32_t>(std::countr_zero(sources));
+    Bits targets = destinations(from);
+    if (onlyRelated && from != lastFrom) targets &= related;
+    for (; targets != 0; targets &= targets - 1) {
+      const Next next = TryChild(id, masks, from, static_cast<int32_t>(std::countr_zero(targets)), depth, count);
+      if (next != Next::Continue) return next == Next::Done;
+    }
+  }
+  if (onlyRelated && count == 0) {
+    for (Bits sources = usable & ~Bit<Bits>(lastFrom); sources != 0; sources &= sources - 1) {
+      if ((destinations(static_cast<int32_t>(std::countr_zero(sources))) & ~related) != 0) return true;
+    }
+  }
+  return count > 0 || depth == 0;
+}
+
+template <size_t N>
+typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Masks& masks, int32_t from,
+                                                   int32_t to, int depth, int& count) {
+  ++visited_;
+  const auto id = static_cast<uint32_t>(top_);
+  // The child is written into the next free record and kept only if something needs it.
+  Node& c = Slot(id);
+  const Node& p = At(parentId);
+  c = p;
+  const auto f = static_cast<size_t>(from);
+  const auto t = static_cast<size_t>(to);
+  const int32_t source = p.tubes[f];
+  const int32_t destination = p.tubes[t];
+  const int32_t run = p.runs[f];
+  const int32_t destinationLength = p.lengths[t];
+  const int32_t destinationRun = p.runs[t];
+  const int32_t standard = layout_->standard;
+  const int32_t* sizes = layout_->sizes.data();
+  const auto poured = HexHelper::Pour(source, destination, run, sizes[t] - destinationLength);
+  const int32_t moved = poured.moved;
+  // What is left of the run stays on top of the source; the poured balls join the destination's run.
+  const int32_t sourceRun = moved < run ? run - moved : HexHelper::GetSameColorLength(poured.source);
+  const int32_t newDestinationRun = destinationLength == 0 ? moved : destinationRun + moved;
+  c.tubes[f] = poured.source;
+  c.tubes[t] = poured.destination;
+  c.lengths[f] = static_cast<uint8_t>(p.lengths[f] - moved);
+  c.runs[f] = static_cast<uint8_t>(sourceRun);
+  c.lengths[t] = static_cast<uint8_t>(destinationLength + moved);
+  c.runs[t] = static_cast<uint8_t>(newDestinationRun);
+  c.code = p.code - BoardLayout::TubeCode(source) - BoardLayout::TubeCode(destination) +
+           BoardLayout::TubeCode(poured.source) + BoardLayout::TubeCode(poured.destination);
+  const auto finished = [&](int32_t r) { return r == 0 || r == standard; };
+  c.unfinished = static_cast<int8_t>(c.unfinished - !finished(run) - !finished(destinationRun) +
+                                     !finished(sourceRun) + !finished(newDestinationRun));
+  if (sizes[f] == standard) {
+    --c.runCounts[static_cast<size_t>(run)];
+    ++c.runCounts[static_cast<size_t>(sourceRun)];
+  }
+  if (sizes[t] == standard) {
+    --c.runCounts[static_cast<size_t>(destinationRun)];
+    ++c.runCounts[static_cast<size_t>(newDestinationRun)];
+  }
+  const bool forced = moved < run;
+  c.force = static_cast<int8_t>(forced ? from : -1);
+  c.from = static_cast<int8_t>(from);
+  c.to = static_cast<int8_t>(to);
+  if (p.firstFrom < 0) {
+    c.firstFrom = static_cast<int8_t>(from);
+    c.firstTo = static_cast<int8_t>(to);
+  }
+  c.depth = static_cast<uint8_t>(p.depth + 1);
+  c.parent = static_cast<int32_t>(parentId);
+  c.won = c.unfinished == 0;
+  if (c.won) {
+    c.value = -1;
+    ++top_;
+    won_ = id;
+    return Next::Done;
+  }
+  // The board holds no tube fuller than its capacity, so no standard run is above the capacity.
+  c.value = forced ? 1
+                   : layout_->ValueOfRuns(c.runCounts.data(), [&](size_t i) { return c.runs[i]; },
+                                          static_cast<size_t>(standard));
+
+  const bool leaf = depth + 1 >= kMaxDepth;
+  // A leaf no better than the base is never kept, and once some pour has counted, whether it is
+  // black-listed or looping changes nothing.
+  if (leaf && c.value <= valueBase_ && count > 0) return Next::Continue;
+  if (blackList_->MayContain(c.code)) {
+    std::array<int32_t, N> canonical;
+    layout_->Canonical(c.tubes.data(), canonical.data());
+    if (blackList_->Contains(c.code, {canonical.data(), layout_->Count()})) return Next::Continue;
+  }
+  if (Looping(p, c, false) && Looping(p, c, true)) return Next::Continue;
+
+  const auto offer = [&] {
+    return candidates_.Add(c.code, c.depth, c.value, id, [&](uint32_t other) { return Same(At(other), c); });
+  };
+  if (leaf) {
+    if (c.value > valueBase_ && offer() != CandidateList::Added::Kept) ++top_;
+    ++count;
+    return Next::Continue;
+  }
+  ++top_;
+  if (!Expand(id, &masks, depth + 1)) {
+    if (aborted_) return Next::Failed;
+    // A dead end keeps nothing of what it made.
+    top_ = id;
+    return Next::Continue;
+  }
+  if (won_ >= 0) return Next::Done;
+  // The child's own deeper candidates were offered while it was searched; now the child itself.
+  if (c.value > valueBase_) offer();
+  ++count;
+  return Next::Continue;
+}
+
+template <size_t N>
+bool LookAhead<N>::Looping(const Node& parent, const Node& child, bool exact) const {
+  for (const Node* s = &parent; s->depth > 0; s = &At(static_cast<uint32_t>(s->parent))) {
+    if (s->code == child.code && (!exact || Same(*s, child))) {
+      return true;
+    }
+  }
+  if (!RootChainHas(child.code)) return false;
+  if (!exact) return true;
+  for (const State* s = root_; s != nullptr; s = s->Parent().get()) {
+    if (s->hashCode() == child.code && layout_->SamePosition(s->tubes().data(), child.tubes.data())) return true;
+  }
+  return false;
+}
+
+template <size_t N>
+bool LookAhead<N>::RootChainHas(uint64_t code) const {
+  const uint64_t slot = CodeSlot(code);
+  const size_t mask = rootCodes_.size() - 1;
+  for (size_t i = slot & mask; rootCodes_[i] != 0; i = (i + 1) & mask) {
+    if (rootCodes_[i] == slot) return true;
+  }
+  return false;
+}
+
+template <size_t N>
+void LookAhead<N>::TakeRanked(std::vector<CandidateList::Ranked>& out) {
+  if (won_ >= 0) {
+    out.assign(1, {-1, 0, static_cast<uint32_t>(won_)});
+    candidates_.Clear();
+    return;
+  }
+  candidates_.TakeRanked(out);
+}
+
+template <size_t N>
+void LookAhead<N>::TakeInOrder(std::vector<uint32_t>& out) {
+  if (won_ >= 0) {
+    out.assign(1, static_cast<uint32_t>(won_));
+    candidates_.Clear();
+    return;
+  }
+  candidates_.TakeInOrder(out);
+}
+
+template <size_t N>
+StatePtr LookAhead<N>::Materialize(uint32_t id, const StatePtr& root) const {
+  std::array<uint32_t, kMaxDepth + 1> chain;
+  size_t length = 0;
+  for (uint32_t i = id; At(i).depth > 0 && length < chain.size(); i = static_cast<uint32_t>(At(i).parent)) {
+    chain[length++] = i;
+  }
+  StatePtr state = root;
+  while (length > 0) {
+    const Node& node = At(chain[--length]);
+    state = std::make_shared<const State>(state, Move(node.from, node.to));
+    assert(state->hashCode() == node.code && state->value() == node.value);
+  }
+  return state;
+}
+
+template <size_t N>
+void LookAhead<N>::Release(size_t mark) {
+  top_ = mark;
+  // Gives memory back after an unusually large search, keeping enough for a usual one.
+  if (mark == 0 && chunks_.size() > kKeptChunks) chunks_.resize(kKeptChunks);
+}
+
+template class LookAhead<16>;
+template class LookAhead<64>;
