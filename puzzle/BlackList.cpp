@@ -28,7 +28,8 @@ bool BlackList::MayContain(uint64_t code) const {
 }
 
 bool BlackList::Contains(const State& state) const {
-  return Find(state.hashCode(), state.canonical()) >= 0;
+  // The canonical sequence is only worked out when some listed position shares the code.
+  return MayContain(state.hashCode()) && Find(state.hashCode(), state.canonical()) >= 0;
 }
 
 bool BlackList::Contains(uint64_t code, std::span<const int32_t> canonical) const {
@@ -36,11 +37,14 @@ bool BlackList::Contains(uint64_t code, std::span<const int32_t> canonical) cons
 }
 
 bool BlackList::Add(const State& state) {
-  const auto canonical = state.canonical();
-  if (Find(state.hashCode(), canonical) >= 0) return false;
+  return Add(state.hashCode(), state.canonical());
+}
+
+bool BlackList::Add(uint64_t code, std::span<const int32_t> canonical) {
+  if (Find(code, canonical) >= 0) return false;
   // Keep the table at most half full so probes stay short.
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-  const Entry entry{state.hashCode(), static_cast<uint32_t>(pool_.size()),
+  const Entry entry{code, static_cast<uint32_t>(pool_.size()),
                     static_cast<uint32_t>(canonical.size())};
   pool_.insert(pool_.end(), canonical.begin(), canonical.end());
   entries_.push_back(entry);

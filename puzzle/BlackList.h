@@ -14,6 +14,8 @@ class BlackList {
  public:
   // Adds the position unless present; returns true when it was new.
   bool Add(const State& state);
+  // The same for a position given by its hash code and canonical tube sequence.
+  bool Add(uint64_t code, std::span<const int32_t> canonical);
   bool Contains(const State& state) const;
   // The same for a position given by its hash code and canonical tube sequence.
   bool Contains(uint64_t code, std::span<const int32_t> canonical) const;

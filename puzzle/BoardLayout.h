@@ -31,12 +31,12 @@ class BoardLayout {
   }
   uint64_t StartCode() const;
 
-  // The value of a position from how many standard tubes have each top-run length and the top run
-  // of each tube (`runOf(i)`, read only for tubes of another capacity): the decimal number of the
-  // standard runs longest first, then the other tubes' runs in tube order, wrapping in 64 bits.
-  // No standard tube has a run above `topRun` (at most kRuns - 1).
-  template <class Counter, class RunOf>
-  int64_t ValueOfRuns(const Counter* runCounts, RunOf runOf, size_t topRun = kRuns - 1) const;
+  // The value of a position from how many standard tubes have each top-run length
+  // (`countOf(length)`, for lengths up to `topRun`: no standard tube has a longer run) and the top
+  // run of each tube (`runOf(i)`, read only for tubes of another capacity): the decimal number of
+  // the standard runs longest first, then the other tubes' runs in tube order, wrapping in 64 bits.
+  template <class CountOf, class RunOf>
+  int64_t ValueOfRuns(CountOf countOf, RunOf runOf, size_t topRun = kRuns - 1) const;
 
   // The canonical tube sequence of `tubes`: standard tubes sorted ascending, then the others from
   // the last index down. `out` has room for Count() values.
@@ -64,20 +64,21 @@ class BoardLayout {
   static uint64_t AppendDigits(uint64_t value, uint64_t digit, size_t count);
 };
 
-template <class Counter, class RunOf>
-int64_t BoardLayout::ValueOfRuns(const Counter* runCounts, RunOf runOf, size_t topRun) const {
+template <class CountOf, class RunOf>
+int64_t BoardLayout::ValueOfRuns(CountOf countOf, RunOf runOf, size_t topRun) const {
   // Unsigned, so that more than 19 tubes wrap instead of overflowing.
   uint64_t value = 0;
   if (standardCount < kDecimal.power.size()) {
     // No count can reach the table's end, and appending no digits is the identity (10^0 = 1 and an
     // empty repunit), so every digit is appended without a branch.
     for (size_t digit = topRun + 1; digit-- > 0;) {
-      const size_t times = runCounts[digit];
+      const auto times = static_cast<size_t>(countOf(digit));
       value = value * kDecimal.power[times] + digit * kDecimal.repunit[times];
     }
   } else {
     for (size_t digit = topRun + 1; digit-- > 0;) {
-      if (runCounts[digit] != 0) value = AppendDigits(value, digit, runCounts[digit]);
+      const auto times = static_cast<size_t>(countOf(digit));
+      if (times != 0) value = AppendDigits(value, digit, times);
     }
   }
   for (const int32_t i : others) value = value * 10 + static_cast<uint64_t>(runOf(static_cast<size_t>(i)));

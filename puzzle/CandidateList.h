@@ -25,6 +25,9 @@ class CandidateList {
   // holds `id`; Kept means it keeps the equal position it had.
   template <class Same>
   Added Add(uint64_t code, int32_t moves, int64_t key, uint32_t id, Same&& same);
+  // True when Add would answer Kept: the list holds the position in at most `moves` moves.
+  template <class Same>
+  bool Holds(uint64_t code, int32_t moves, Same&& same) const;
   size_t Count() const { return live_; }
   // The ids in list order, into `out`; the list is empty afterwards.
   void TakeInOrder(std::vector<uint32_t>& out);
@@ -78,4 +81,14 @@ CandidateList::Added CandidateList::Add(uint64_t code, int32_t moves, int64_t ke
   entries_.push_back({code, key, id, moves, true});
   ++live_;
   return Added::New;
+}
+
+template <class Same>
+bool CandidateList::Holds(uint64_t code, int32_t moves, Same&& same) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = code & mask; slots_[slot].stamp == stamp_; slot = (slot + 1) & mask) {
+    const Entry& existing = entries_[slots_[slot].entry];
+    if (existing.code == code && same(existing.id)) return moves >= existing.moves;
+  }
+  return false;
 }

@@ -13,6 +13,11 @@ Bits Bit(int32_t i) {
   return Bits{1} << i;
 }
 
+// One tube with a top run of `run` in Node::runCounts.
+uint64_t RunCount(int32_t run) {
+  return uint64_t{1} << (8 * run);
+}
+
 // Hash codes in the root table; 0 marks a free slot, so a code of 0 is stored as 1.
 uint64_t CodeSlot(uint64_t code) {
   return code == 0 ? 1 : code;
@@ -21,47 +26,78 @@ uint64_t CodeSlot(uint64_t code) {
 }  // namespace
 
 template <size_t N>
-typename LookAhead<N>::Outcome LookAhead<N>::Run(const State& root, int64_t valueBase, int depth,
+uint32_t LookAhead<N>::Root(const State& base) {
+  layout_ = &base.layout();
+  base_ = &base;
+  const auto id = static_cast<uint32_t>(top_);
+  MakeRoot(base, Slot(id));
+  ++top_;
+  return id;
+}
+
+template <size_t N>
+typename LookAhead<N>::Outcome LookAhead<N>::Run(uint32_t root, int64_t valueBase, int depth,
                                                  const BlackList& blackList, const std::atomic<bool>& abort,
                                                  uint64_t& visited) {
-  layout_ = &root.layout();
-  root_ = &root;
+  rootId_ = root;
   blackList_ = &blackList;
   abort_ = &abort;
   valueBase_ = valueBase;
-  rootMoves_ = root.MovesCount();
   visited_ = 0;
   aborted_ = false;
   won_ = -1;
   candidates_.Clear();
 
-  // The root's line of States, by code, so that a loop check reads it only when a code matches.
+  // The root's line of positions back to the base and the base's States above, by code, so that
+  // a loop check reads them only when a code matches.
   size_t chain = 0;
-  for (const State* s = &root; s != nullptr; s = s->Parent().get()) ++chain;
+  for (int64_t i = root; i >= 0; i = At(static_cast<uint32_t>(i)).parent) ++chain;
+  for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) ++chain;
   size_t size = 16;
   while (size < chain * 2) size *= 2;
   rootCodes_.assign(size, 0);
-  for (const State* s = &root; s != nullptr; s = s->Parent().get()) {
-    const uint64_t code = CodeSlot(s->hashCode());
+  const auto remember = [&](uint64_t code) {
+    code = CodeSlot(code);
     size_t i = code & (size - 1);
     while (rootCodes_[i] != 0 && rootCodes_[i] != code) i = (i + 1) & (size - 1);
     rootCodes_[i] = code;
-  }
+  };
+  for (int64_t i = root; i >= 0; i = At(static_cast<uint32_t>(i)).parent) remember(At(static_cast<uint32_t>(i)).code);
+  for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) remember(s->hashCode());
 
   Outcome outcome{true, false, false};
   if (abort.load(std::memory_order_relaxed)) {
     outcome.aborted = true;
     return outcome;
   }
-  if (depth >= kMaxDepth || blackList.Contains(root)) return outcome;
-  const auto id = static_cast<uint32_t>(top_);
-  MakeRoot(root, Slot(id));
-  ++top_;
-  outcome.found = Expand(id, nullptr, depth);
+  if (depth >= kMaxDepth || Listed(root, blackList)) return outcome;
+  switch (depth) {
+    case 0: outcome.found = Expand<0>(root, nullptr); break;
+    case 1: outcome.found = Expand<1>(root, nullptr); break;
+    case 2: outcome.found = Expand<2>(root, nullptr); break;
+    default: outcome.found = Expand<3>(root, nullptr); break;
+  }
   visited += visited_;
   outcome.aborted = aborted_;
   outcome.won = won_ >= 0;
   return outcome;
+}
+
+template <size_t N>
+bool LookAhead<N>::Listed(uint32_t id, const BlackList& blackList) const {
+  const Node& node = At(id);
+  if (!blackList.MayContain(node.code)) return false;
+  std::array<int32_t, N> canonical;
+  layout_->Canonical(node.tubes.data(), canonical.data());
+  return blackList.Contains(node.code, {canonical.data(), layout_->Count()});
+}
+
+template <size_t N>
+void LookAhead<N>::List(uint32_t id, BlackList& blackList) const {
+  const Node& node = At(id);
+  std::array<int32_t, N> canonical;
+  layout_->Canonical(node.tubes.data(), canonical.data());
+  blackList.Add(node.code, {canonical.data(), layout_->Count()});
 }
 
 template <size_t N>
@@ -71,14 +107,14 @@ void LookAhead<N>::MakeRoot(const State& root, Node& node) const {
   node.tubes.fill(0);
   node.lengths.fill(0);
   node.runs.fill(0);
-  node.runCounts.fill(0);
+  node.runCounts = 0;
   node.unfinished = 0;
   for (size_t i = 0; i < n; ++i) {
     const int32_t run = root.TubeRun(i);
     node.tubes[i] = tubes[i];
     node.lengths[i] = static_cast<uint8_t>(root.TubeLength(i));
     node.runs[i] = static_cast<uint8_t>(run);
-    if (layout_->sizes[i] == layout_->standard) ++node.runCounts[static_cast<size_t>(run)];
+    if (layout_->sizes[i] == layout_->standard) node.runCounts += RunCount(run);
     if (run != 0 && run != layout_->standard) ++node.unfinished;
   }
   node.code = root.hashCode();
@@ -110,7 +146,8 @@ void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) con
 }
 
 template <size_t N>
-bool LookAhead<N>::Expand(uint32_t id, const Masks* above, int depth) {
+template <int Depth>
+bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
   if (abort_->load(std::memory_order_relaxed)) {
     aborted_ = true;
     return false;
@@ -154,7 +191,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above, int depth) {
   // Below the top level only pours touching a tube of the previous pour are followed. The others
   // only count, and only their existence matters, so they are looked for only if nothing else
   // counted. A source other than the previous pour's can only feed the two tubes of that pour.
-  const bool onlyRelated = depth >= 1 && lastFrom >= 0;
+  const bool onlyRelated = Depth >= 1 && lastFrom >= 0;
   Bits related = 0;
   Bits tried = usable;
   if (onlyRelated) {
@@ -175,7 +212,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above, int depth) {
     Bits targets = destinations(from);
     if (onlyRelated && from != lastFrom) targets &= related;
     for (; targets != 0; targets &= targets - 1) {
-      const Next next = TryChild(id, masks, from, static_cast<int32_t>(std::countr_zero(targets)), depth, count);
+      const Next next = TryChild<Depth>(id, masks, from, static_cast<int32_t>(std::countr_zero(targets)), count);
       if (next != Next::Continue) return next == Next::Done;
     }
   }
@@ -184,12 +221,13 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above, int depth) {
       if ((destinations(static_cast<int32_t>(std::countr_zero(sources))) & ~related) != 0) return true;
     }
   }
-  return count > 0 || depth == 0;
+  return count > 0 || Depth == 0;
 }
 
 template <size_t N>
+template <int Depth>
 typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Masks& masks, int32_t from,
-                                                   int32_t to, int depth, int& count) {
+                                                   int32_t to, int& count) {
   ++visited_;
   const auto id = static_cast<uint32_t>(top_);
   // The child is written into the next free record and kept only if something needs it.
@@ -221,14 +259,8 @@ typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Mask
   const auto finished = [&](int32_t r) { return r == 0 || r == standard; };
   c.unfinished = static_cast<int8_t>(c.unfinished - !finished(run) - !finished(destinationRun) +
                                      !finished(sourceRun) + !finished(newDestinationRun));
-  if (sizes[f] == standard) {
-    --c.runCounts[static_cast<size_t>(run)];
-    ++c.runCounts[static_cast<size_t>(sourceRun)];
-  }
-  if (sizes[t] == standard) {
-    --c.runCounts[static_cast<size_t>(destinationRun)];
-    ++c.runCounts[static_cast<size_t>(newDestinationRun)];
-  }
+  if (sizes[f] == standard) c.runCounts += RunCount(sourceRun) - RunCount(run);
+  if (sizes[t] == standard) c.runCounts += RunCount(newDestinationRun) - RunCount(destinationRun);
   const bool forced = moved < run;
   c.force = static_cast<int8_t>(forced ? from : -1);
   c.from = static_cast<int8_t>(from);
@@ -237,7 +269,7 @@ typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Mask
     c.firstFrom = static_cast<int8_t>(from);
     c.firstTo = static_cast<int8_t>(to);
   }
-  c.depth = static_cast<uint8_t>(p.depth + 1);
+  c.depth = static_cast<uint8_t>(Depth + 1);
   c.parent = static_cast<int32_t>(parentId);
   c.won = c.unfinished == 0;
   if (c.won) {
@@ -246,54 +278,69 @@ typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Mask
     won_ = id;
     return Next::Done;
   }
+  constexpr bool leaf = Depth + 1 >= kMaxDepth;
+  const auto same = [&](uint32_t other) { return Same(At(other), c); };
+  // Once some pour has counted, a leaf the candidates already hold by as short a way changes
+  // nothing, whatever its value and whether it is black-listed or looping.
+  if (leaf && count > 0 && candidates_.Holds(c.code, c.depth, same)) return Next::Continue;
   // The board holds no tube fuller than its capacity, so no standard run is above the capacity.
-  c.value = forced ? 1
-                   : layout_->ValueOfRuns(c.runCounts.data(), [&](size_t i) { return c.runs[i]; },
-                                          static_cast<size_t>(standard));
+  if (forced) {
+    c.value = 1;
+  } else {
+    c.value = layout_->ValueOfRuns([&](size_t run) { return (c.runCounts >> (8 * run)) & 0xFF; },
+                                   [&](size_t i) { return c.runs[i]; }, static_cast<size_t>(standard));
+  }
 
-  const bool leaf = depth + 1 >= kMaxDepth;
   // A leaf no better than the base is never kept, and once some pour has counted, whether it is
   // black-listed or looping changes nothing.
   if (leaf && c.value <= valueBase_ && count > 0) return Next::Continue;
-  if (blackList_->MayContain(c.code)) {
-    std::array<int32_t, N> canonical;
-    layout_->Canonical(c.tubes.data(), canonical.data());
-    if (blackList_->Contains(c.code, {canonical.data(), layout_->Count()})) return Next::Continue;
-  }
-  if (Looping(p, c, false) && Looping(p, c, true)) return Next::Continue;
+  if (Listed(id, *blackList_)) return Next::Continue;
+  if (MayLoop<Depth>(c.code) && Looping(parentId, c)) return Next::Continue;
 
-  const auto offer = [&] {
-    return candidates_.Add(c.code, c.depth, c.value, id, [&](uint32_t other) { return Same(At(other), c); });
-  };
-  if (leaf) {
+  const auto offer = [&] { return candidates_.Add(c.code, c.depth, c.value, id, same); };
+  if constexpr (leaf) {
     if (c.value > valueBase_ && offer() != CandidateList::Added::Kept) ++top_;
     ++count;
     return Next::Continue;
-  }
-  ++top_;
-  if (!Expand(id, &masks, depth + 1)) {
-    if (aborted_) return Next::Failed;
-    // A dead end keeps nothing of what it made.
-    top_ = id;
+  } else {
+    ++top_;
+    pathCodes_[c.depth] = c.code;
+    if (!Expand<Depth + 1>(id, &masks)) {
+      if (aborted_) return Next::Failed;
+      // A dead end keeps nothing of what it made.
+      top_ = id;
+      return Next::Continue;
+    }
+    if (won_ >= 0) return Next::Done;
+    // The child's own deeper candidates were offered while it was searched; now the child itself.
+    if (c.value > valueBase_) offer();
+    ++count;
     return Next::Continue;
   }
-  if (won_ >= 0) return Next::Done;
-  // The child's own deeper candidates were offered while it was searched; now the child itself.
-  if (c.value > valueBase_) offer();
-  ++count;
-  return Next::Continue;
 }
 
 template <size_t N>
-bool LookAhead<N>::Looping(const Node& parent, const Node& child, bool exact) const {
-  for (const Node* s = &parent; s->depth > 0; s = &At(static_cast<uint32_t>(s->parent))) {
-    if (s->code == child.code && (!exact || Same(*s, child))) {
-      return true;
-    }
+template <int Depth>
+bool LookAhead<N>::MayLoop(uint64_t code) const {
+  for (size_t depth = 1; depth <= Depth; ++depth) {
+    if (pathCodes_[depth] == code) return true;
+  }
+  return RootChainHas(code);
+}
+
+template <size_t N>
+bool LookAhead<N>::Looping(uint32_t parentId, const Node& child) const {
+  int64_t i = parentId;
+  for (; i != rootId_; i = At(static_cast<uint32_t>(i)).parent) {
+    const Node& s = At(static_cast<uint32_t>(i));
+    if (s.code == child.code && Same(s, child)) return true;
   }
   if (!RootChainHas(child.code)) return false;
-  if (!exact) return true;
-  for (const State* s = root_; s != nullptr; s = s->Parent().get()) {
+  for (; i >= 0; i = At(static_cast<uint32_t>(i)).parent) {
+    const Node& s = At(static_cast<uint32_t>(i));
+    if (s.code == child.code && Same(s, child)) return true;
+  }
+  for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) {
     if (s->hashCode() == child.code && layout_->SamePosition(s->tubes().data(), child.tubes.data())) return true;
   }
   return false;
@@ -330,15 +377,14 @@ void LookAhead<N>::TakeInOrder(std::vector<uint32_t>& out) {
 }
 
 template <size_t N>
-StatePtr LookAhead<N>::Materialize(uint32_t id, const StatePtr& root) const {
-  std::array<uint32_t, kMaxDepth + 1> chain;
-  size_t length = 0;
-  for (uint32_t i = id; At(i).depth > 0 && length < chain.size(); i = static_cast<uint32_t>(At(i).parent)) {
-    chain[length++] = i;
+StatePtr LookAhead<N>::Materialize(uint32_t id, const StatePtr& base) const {
+  std::vector<uint32_t> chain;
+  for (int64_t i = id; At(static_cast<uint32_t>(i)).parent >= 0; i = At(static_cast<uint32_t>(i)).parent) {
+    chain.push_back(static_cast<uint32_t>(i));
   }
-  StatePtr state = root;
-  while (length > 0) {
-    const Node& node = At(chain[--length]);
+  StatePtr state = base;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Node& node = At(*it);
     state = std::make_shared<const State>(state, Move(node.from, node.to));
     assert(state->hashCode() == node.code && state->value() == node.value);
   }

@@ -7,11 +7,13 @@
 // storage instead of States: a record copies its parent and redoes the two tubes a pour changes,
 // and only the few positions the climb steps into become States (Materialize).
 //   LookAhead<16> look;
-//   auto outcome = look.Run(*root, root->value(), 0, blackList, abortFlag);
+//   const uint32_t root = look.Root(*first);
+//   auto outcome = look.Run(root, first->value(), 0, blackList, abortFlag, visited);
 //   look.TakeRanked(kids);  CandidateList::BringBest(kids, 0);
-//   StatePtr next = look.Materialize(kids[0].id, root);
+//   StatePtr next = look.Materialize(kids[0].id, first);
 // N is the most tubes a record holds (16, or 64 for wide boards). One thread uses it at a time.
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -36,13 +38,13 @@ class LookAhead {
     std::array<uint8_t, N> runs;     // top-run length of each tube
     uint64_t code;                   // State::hashCode of the position
     int64_t value;                   // State::value
-    int32_t parent;                  // record index of the parent; -1 for the root
-    std::array<uint8_t, BoardLayout::kRuns> runCounts;  // standard tubes per top-run length
+    int32_t parent;                  // record index of the parent; -1 for a base
+    uint64_t runCounts;              // standard tubes per top-run length 0 to 7, a byte each
     int8_t unfinished;               // tubes neither empty nor a complete run
     int8_t force;                    // childForceFrom
     int8_t from, to;                 // the pour that made it; -1 for a root without one
     int8_t firstFrom, firstTo;       // the first pour from the search's first state; -1 for none
-    uint8_t depth;                   // pours below the root
+    uint8_t depth;                   // pours below the root of the Run that made it
     bool won;
   };
 
@@ -56,9 +58,13 @@ class LookAhead {
   LookAhead(const LookAhead&) = delete;
   LookAhead& operator=(const LookAhead&) = delete;
 
-  // The look-ahead of `root` (at most N tubes), counted as starting `depth` pours below the top.
-  // Adds the positions it makes to `visited`.
-  Outcome Run(const State& root, int64_t valueBase, int depth, const BlackList& blackList,
+  // A root record for `base` (at most N tubes), the position a climb or a caller starts from.
+  // Runs from it, and from the candidates they make, lead back to it; `base`'s own parents count
+  // for the loop checks. `base` must outlive the records.
+  uint32_t Root(const State& base);
+  // The look-ahead of record `root` (made by Root, or a candidate of an earlier Run that is still
+  // held), counted as starting `depth` pours below the top. Adds the positions it makes to `visited`.
+  Outcome Run(uint32_t root, int64_t valueBase, int depth, const BlackList& blackList,
               const std::atomic<bool>& abort, uint64_t& visited);
   // The candidates of the last Run with their values, in the order found (CandidateList::BringBest
   // picks the best); or the won position alone. The list is empty afterwards.
@@ -67,9 +73,12 @@ class LookAhead {
   void TakeInOrder(std::vector<uint32_t>& out);
 
   const Node& At(uint32_t id) const { return chunks_[id / kChunk][id % kChunk]; }
-  // The record `id` as a State whose line of parents runs through `root`, the State the Run that
-  // made the record started from.
-  StatePtr Materialize(uint32_t id, const StatePtr& root) const;
+  // The record `id` as a State whose line of parents runs through `base`, the State its root
+  // record was made from.
+  StatePtr Materialize(uint32_t id, const StatePtr& base) const;
+  // Whether the black list holds the position of record `id`; List adds it.
+  bool Listed(uint32_t id, const BlackList& blackList) const;
+  void List(uint32_t id, BlackList& blackList) const;
 
   // Records are released in stack order: Release(Mark()) forgets everything made since.
   size_t Mark() const { return top_; }
@@ -97,17 +106,32 @@ class LookAhead {
   void MakeRoot(const State& root, Node& node) const;
   // Puts tube `i` of `node` into the masks, or takes it out.
   [[gnu::always_inline]] inline void Place(Masks& masks, const Node& node, int32_t i, bool in) const;
-  bool Expand(uint32_t id, const Masks* above, int depth);
-  Next TryChild(uint32_t parentId, const Masks& masks, int32_t from, int32_t to, int depth, int& count);
-  // Whether some record from `parent` up to the root, or some State above it, is `child`'s
-  // position; with `exact` false only the codes are compared, which may say yes wrongly.
-  bool Looping(const Node& parent, const Node& child, bool exact) const;
+  // The look-ahead below record `id`, `Depth` pours below the top level; `above` holds its parent's
+  // masks (none for the root). False for a dead end. The depth is a template argument so that each
+  // level is compiled with what it does (only the last makes leaves) and leaves are tried inline.
+  template <int Depth>
+  bool Expand(uint32_t id, const Masks* above);
+  template <int Depth>
+  Next TryChild(uint32_t parentId, const Masks& masks, int32_t from, int32_t to, int& count);
+  // Whether some record from the parent (`Depth` pours below the root) up to the base, or some
+  // State above the base, is `child`'s position. MayLoop compares only codes and may say yes wrongly.
+  template <int Depth>
+  bool MayLoop(uint64_t code) const;
+  bool Looping(uint32_t parentId, const Node& child) const;
   bool RootChainHas(uint64_t code) const;
-  // The same position. The same position reached two ways usually has every tube in its place
-  // (pours never move tubes), which one comparison of the whole records tells; records hold zeros
-  // past the last tube.
+  // The same position. Reached two ways, it usually has every tube in its place (pours never move
+  // tubes) or two tubes of one capacity exchanged, which the mismatches of the records tell.
   bool Same(const Node& a, const Node& b) const {
-    return a.tubes == b.tubes || layout_->SamePosition(a.tubes.data(), b.tubes.data());
+    Bits mismatch = 0;
+    for (size_t i = 0; i < N; ++i) mismatch |= static_cast<Bits>(a.tubes[i] != b.tubes[i]) << i;
+    if (mismatch == 0) return true;
+    if (std::popcount(mismatch) == 2) {
+      const auto i = static_cast<size_t>(std::countr_zero(mismatch));
+      const auto j = static_cast<size_t>(std::countr_zero(static_cast<Bits>(mismatch & (mismatch - 1))));
+      return a.tubes[i] == b.tubes[j] && a.tubes[j] == b.tubes[i] && layout_->otherSlot[i] < 0 &&
+             layout_->otherSlot[j] < 0;
+    }
+    return layout_->SamePosition(a.tubes.data(), b.tubes.data());
   }
 
   std::vector<std::unique_ptr<Node[]>> chunks_;
@@ -116,15 +140,16 @@ class LookAhead {
 
   // The Run in progress.
   const BoardLayout* layout_ = nullptr;
-  const State* root_ = nullptr;
+  const State* base_ = nullptr;
+  int64_t rootId_ = -1;
   const BlackList* blackList_ = nullptr;
   const std::atomic<bool>* abort_ = nullptr;
   int64_t valueBase_ = 0;
-  int32_t rootMoves_ = 0;
   uint64_t visited_ = 0;
   bool aborted_ = false;
   int64_t won_ = -1;
   std::vector<uint64_t> rootCodes_;  // hash codes of the root and its States above, open addressing
+  std::array<uint64_t, kMaxDepth + 1> pathCodes_{};  // codes of the records being searched, by depth
 };
 
 extern template class LookAhead<16>;

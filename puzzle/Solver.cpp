@@ -108,7 +108,7 @@ std::optional<StateList> Solver::GetAllValiedChildrens(const StatePtr& pState, i
   const auto collect = [&](auto& look) -> std::optional<StateList> {
     const size_t mark = look.Mark();
     uint64_t visited = 0;
-    const auto outcome = look.Run(*pState, valueBase, depth, Shared().blackList, aborted_, visited);
+    const auto outcome = look.Run(look.Root(*pState), valueBase, depth, Shared().blackList, aborted_, visited);
     statesVisited_.fetch_add(visited, std::memory_order_relaxed);
     std::optional<StateList> list;
     if (outcome.found && !outcome.aborted) {
@@ -138,56 +138,52 @@ void Solver::Climb() {
   BlackList& blackList = Shared().blackList;
   if (firstState_->didWin() || blackList.Contains(*firstState_)) return;
   LookAhead<N>& look = LookAheadOf<N>();
-  // The climb: the path from the first state, and for each of its positions the candidates of its
-  // look-ahead (kids, records of the look-ahead), how many of them were tried, and where its
-  // look-ahead's records begin. Kept from one search to the next (the shared lists' lock is held),
-  // so the lists keep their storage; emptied on the way out, whichever way that is.
+  // The climb: the path from the first state (records of the look-ahead), and for each of its
+  // positions the candidates of its look-ahead (kids), how many of them were tried, and where its
+  // look-ahead's records begin. Only a won position becomes a State, with its whole line. Kept from
+  // one search to the next (the shared lists' lock is held), so the lists keep their storage;
+  // emptied on the way out, whichever way that is.
   struct Level {
+    uint32_t position = 0;
     std::vector<CandidateList::Ranked> kids;
     size_t head = 0;
     size_t mark = 0;
   };
-  struct Levels {
-    StateList path;
-    std::vector<Level> levels;
-  };
-  static Levels& climb = *new Levels;  // never destroyed, like the shared lists
+  static std::vector<Level>& levels = *new std::vector<Level>;  // never destroyed, like the shared lists
+  size_t height = 0;  // levels in use
   struct Left {
-    Levels& climb;
+    std::vector<Level>& levels;
     LookAhead<N>& look;
     ~Left() {
-      climb.path.clear();
-      for (Level& level : climb.levels) level.kids.clear();
+      for (Level& level : levels) level.kids.clear();
       look.Release(0);
     }
-  } left{climb, look};
-  StateList& path = climb.path;
-  std::vector<Level>& levels = climb.levels;
+  } left{levels, look};
   uint64_t visited = 0;
-  // Opens the level of `s`: its look-ahead's candidates. False when the search was aborted meanwhile.
-  const auto open = [&](const StatePtr& s) {
-    const size_t depth = path.size();
-    if (levels.size() == depth) levels.emplace_back();
-    Level& level = levels[depth];
+  // Opens a level for record `position`: its look-ahead's candidates. False when the search was
+  // aborted meanwhile.
+  const auto open = [&](uint32_t position, size_t mark) {
+    if (levels.size() == height) levels.emplace_back();
+    Level& level = levels[height];
+    level.position = position;
     level.head = 0;
-    level.mark = look.Mark();
-    const auto outcome = look.Run(*s, s->value(), 0, blackList, aborted_, visited);
+    level.mark = mark;
+    const auto outcome = look.Run(position, look.At(position).value, 0, blackList, aborted_, visited);
     statesVisited_.store(visited, std::memory_order_relaxed);
     if (outcome.aborted) return false;
     look.TakeRanked(level.kids);
-    path.push_back(s);
+    ++height;
     return true;
   };
   // Past the first few, a level's remaining candidates are sorted once instead of picked one by one.
   constexpr size_t kPicked = 8;
 
-  path.clear();
-  if (!open(firstState_)) return;
-  while (!path.empty()) {
+  const size_t start = look.Mark();
+  if (!open(look.Root(*firstState_), start)) return;
+  while (height > 0) {
     if (IsAborted()) return;
-    const size_t depth = path.size() - 1;
-    const StatePtr& cur = path.back();
-    Level& level = levels[depth];
+    Level& level = levels[height - 1];
+    const int64_t curValue = look.At(level.position).value;
     bool advance = false;
     if (level.head < level.kids.size()) {
       // The candidates are tried best first, equal values in the order found.
@@ -197,32 +193,31 @@ void Solver::Climb() {
         CandidateList::SortRest(level.kids, level.head);
       }
       const int64_t kValue = look.At(level.kids[level.head].id).value;
-      const int64_t curValue = cur->value();
       advance = kValue > curValue || kValue < 0 || curValue % 100 < kValue % 100;
     }
     if (advance) {
-      const StatePtr k = look.Materialize(level.kids[level.head].id, cur);
-      if (k->didWin()) {
-        firstMove_ = k->firstMove();
-        MyExtensions::DeepAdd(Shared().winningStates, k);
+      const uint32_t k = level.kids[level.head].id;
+      if (look.At(k).won) {
+        const StatePtr won = look.Materialize(k, firstState_);
+        firstMove_ = won->firstMove();
+        MyExtensions::DeepAdd(Shared().winningStates, won);
         return;
       }
-      if (!open(k)) return;
+      if (!open(k, look.Mark())) return;
       continue;
     }
-    // Nothing better ahead of cur: never enter it again on this level.
-    blackList.Add(*cur);
+    // Nothing better ahead of the position: never enter it again on this level.
+    look.List(level.position, blackList);
     if (blackList.Count() > blackListLimit) {
       PuzzleLog::Write("hard limit");
       return;
     }
-    path.pop_back();
     level.kids.clear();
     look.Release(level.mark);
-    if (path.empty()) return;
-    Level& parent = levels[depth - 1];
+    if (--height == 0) return;
+    Level& parent = levels[height - 1];
     ++parent.head;
-    if (blackList.Contains(*path.back())) parent.head = parent.kids.size();
+    if (look.Listed(parent.position, blackList)) parent.head = parent.kids.size();
   }
 }
 

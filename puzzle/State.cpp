@@ -135,7 +135,7 @@ bool State::didWin() const {
 int64_t State::CalcValue() const {
   if (didWin()) return -1;
   if (childForceFrom_ >= 0) return 1;
-  return layout_->ValueOfRuns(runCounts_.data(), [this](size_t i) { return TubeRun(i); });
+  return layout_->ValueOfRuns([this](size_t run) { return runCounts_[run]; }, [this](size_t i) { return TubeRun(i); });
 }
 
 int64_t State::value() const {
