@@ -18,11 +18,6 @@ uint64_t RunCount(int32_t run) {
   return uint64_t{1} << (8 * run);
 }
 
-// Hash codes in the root table; 0 marks a free slot, so a code of 0 is stored as 1.
-uint64_t CodeSlot(uint64_t code) {
-  return code == 0 ? 1 : code;
-}
-
 }  // namespace
 
 template <size_t N>
@@ -48,22 +43,11 @@ typename LookAhead<N>::Outcome LookAhead<N>::Run(uint32_t root, int64_t valueBas
   won_ = -1;
   candidates_.Clear();
 
-  // The root's line of positions back to the base and the base's States above, by code, so that
-  // a loop check reads them only when a code matches.
-  size_t chain = 0;
-  for (int64_t i = root; i >= 0; i = At(static_cast<uint32_t>(i)).parent) ++chain;
-  for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) ++chain;
-  size_t size = 16;
-  while (size < chain * 2) size *= 2;
-  rootCodes_.assign(size, 0);
-  const auto remember = [&](uint64_t code) {
-    code = CodeSlot(code);
-    size_t i = code & (size - 1);
-    while (rootCodes_[i] != 0 && rootCodes_[i] != code) i = (i + 1) & (size - 1);
-    rootCodes_[i] = code;
-  };
-  for (int64_t i = root; i >= 0; i = At(static_cast<uint32_t>(i)).parent) remember(At(static_cast<uint32_t>(i)).code);
-  for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) remember(s->hashCode());
+  // The root's line of positions back to the base and the base's States above, as a filter of
+  // their codes, so that a loop check walks them only when the filter lets a code through.
+  chainFilter_.fill(0);
+  for (int64_t i = root; i >= 0; i = At(static_cast<uint32_t>(i)).parent) Sift(At(static_cast<uint32_t>(i)).code);
+  for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) Sift(s->hashCode());
 
   Outcome outcome{true, false, false};
   if (abort.load(std::memory_order_relaxed)) {
@@ -256,9 +240,11 @@ typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Mask
   c.runs[t] = static_cast<uint8_t>(newDestinationRun);
   c.code = p.code - BoardLayout::TubeCode(source) - BoardLayout::TubeCode(destination) +
            BoardLayout::TubeCode(poured.source) + BoardLayout::TubeCode(poured.destination);
-  const auto finished = [&](int32_t r) { return r == 0 || r == standard; };
-  c.unfinished = static_cast<int8_t>(c.unfinished - !finished(run) - !finished(destinationRun) +
-                                     !finished(sourceRun) + !finished(newDestinationRun));
+  // A tube is finished when its top run is 0 (empty) or the standard capacity (full of one colour).
+  const uint32_t open = ~(1u | (1u << standard));
+  const auto unfinished = [&](int32_t r) { return static_cast<int>((open >> r) & 1u); };
+  c.unfinished = static_cast<int8_t>(c.unfinished - unfinished(run) - unfinished(destinationRun) +
+                                     unfinished(sourceRun) + unfinished(newDestinationRun));
   if (sizes[f] == standard) c.runCounts += RunCount(sourceRun) - RunCount(run);
   if (sizes[t] == standard) c.runCounts += RunCount(newDestinationRun) - RunCount(destinationRun);
   const bool forced = moved < run;
@@ -325,7 +311,7 @@ bool LookAhead<N>::MayLoop(uint64_t code) const {
   for (size_t depth = 1; depth <= Depth; ++depth) {
     if (pathCodes_[depth] == code) return true;
   }
-  return RootChainHas(code);
+  return InChain(code);
 }
 
 template <size_t N>
@@ -335,23 +321,13 @@ bool LookAhead<N>::Looping(uint32_t parentId, const Node& child) const {
     const Node& s = At(static_cast<uint32_t>(i));
     if (s.code == child.code && Same(s, child)) return true;
   }
-  if (!RootChainHas(child.code)) return false;
+  if (!InChain(child.code)) return false;
   for (; i >= 0; i = At(static_cast<uint32_t>(i)).parent) {
     const Node& s = At(static_cast<uint32_t>(i));
     if (s.code == child.code && Same(s, child)) return true;
   }
   for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) {
     if (s->hashCode() == child.code && layout_->SamePosition(s->tubes().data(), child.tubes.data())) return true;
-  }
-  return false;
-}
-
-template <size_t N>
-bool LookAhead<N>::RootChainHas(uint64_t code) const {
-  const uint64_t slot = CodeSlot(code);
-  const size_t mask = rootCodes_.size() - 1;
-  for (size_t i = slot & mask; rootCodes_[i] != 0; i = (i + 1) & mask) {
-    if (rootCodes_[i] == slot) return true;
   }
   return false;
 }
@@ -385,8 +361,20 @@ StatePtr LookAhead<N>::Materialize(uint32_t id, const StatePtr& base) const {
   StatePtr state = base;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const Node& node = At(*it);
-    state = std::make_shared<const State>(state, Move(node.from, node.to));
-    assert(state->hashCode() == node.code && state->value() == node.value);
+    const Move move(node.from, node.to);
+    if constexpr (N <= 16) {
+      state = std::make_shared<const State>(
+          state, move, State::Worked{node.tubes.data(), node.lengths.data(), node.runs.data(), node.code,
+                                     node.value, node.force});
+    } else {
+      state = std::make_shared<const State>(state, move);
+    }
+#ifndef NDEBUG
+    // The record's arithmetic must agree with the State's own pour to the bit.
+    const State poured(state->Parent(), move);
+    assert(poured.hashCode() == node.code && poured.value() == node.value && poured.didWin() == node.won &&
+           poured.childForceFrom() == node.force && poured.Equals(*state));
+#endif
   }
   return state;
 }

@@ -118,16 +118,20 @@ class LookAhead {
   template <int Depth>
   bool MayLoop(uint64_t code) const;
   bool Looping(uint32_t parentId, const Node& child) const;
-  bool RootChainHas(uint64_t code) const;
+  // The filter of the root's line: a code lets through when its bit is set. With the few dozen
+  // positions of a line in 1024 bits, a position off the line rarely gets through.
+  void Sift(uint64_t code) { chainFilter_[(code >> 58) & 15] |= uint64_t{1} << ((code >> 52) & 63); }
+  bool InChain(uint64_t code) const { return (chainFilter_[(code >> 58) & 15] >> ((code >> 52) & 63)) & 1; }
   // The same position. Reached two ways, it usually has every tube in its place (pours never move
   // tubes) or two tubes of one capacity exchanged, which the mismatches of the records tell.
   bool Same(const Node& a, const Node& b) const {
     Bits mismatch = 0;
     for (size_t i = 0; i < N; ++i) mismatch |= static_cast<Bits>(a.tubes[i] != b.tubes[i]) << i;
     if (mismatch == 0) return true;
-    if (std::popcount(mismatch) == 2) {
+    const auto rest = static_cast<Bits>(mismatch & (mismatch - 1));
+    if (rest != 0 && (rest & (rest - 1)) == 0) {  // exactly two tubes differ
       const auto i = static_cast<size_t>(std::countr_zero(mismatch));
-      const auto j = static_cast<size_t>(std::countr_zero(static_cast<Bits>(mismatch & (mismatch - 1))));
+      const auto j = static_cast<size_t>(std::countr_zero(rest));
       return a.tubes[i] == b.tubes[j] && a.tubes[j] == b.tubes[i] && layout_->otherSlot[i] < 0 &&
              layout_->otherSlot[j] < 0;
     }
@@ -148,7 +152,7 @@ class LookAhead {
   uint64_t visited_ = 0;
   bool aborted_ = false;
   int64_t won_ = -1;
-  std::vector<uint64_t> rootCodes_;  // hash codes of the root and its States above, open addressing
+  std::array<uint64_t, 16> chainFilter_{};
   std::array<uint64_t, kMaxDepth + 1> pathCodes_{};  // codes of the records being searched, by depth
 };
 

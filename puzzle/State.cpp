@@ -49,6 +49,27 @@ State::State(StatePtr _parent, const Move& m)
   MakeMove(m);
 }
 
+State::State(StatePtr _parent, const Move& m, const Worked& worked)
+    : count_(_parent->count_),
+      layout_(_parent->layout_),
+      hashCode_(worked.hashCode),
+      _value(worked.value),
+      childForceFrom_(worked.childForceFrom),
+      parent_(std::move(_parent)),
+      move_(m),
+      firstMove_(parent_->firstMove_ ? parent_->firstMove_ : m),
+      movesCount_(parent_->movesCount_ + 1) {
+  std::copy_n(worked.tubes, count_, inline_.begin());
+  std::copy_n(worked.lengths, count_, lengths_.begin());
+  std::copy_n(worked.runs, count_, runs_.begin());
+  for (size_t i = 0; i < count_; ++i) {
+    const int32_t run = runs_[i];
+    if (layout_->sizes[i] == layout_->standard) ++runCounts_[static_cast<size_t>(run)];
+    if (run != 0 && run != layout_->standard) ++unfinished_;
+  }
+  _didWin = unfinished_ == 0 ? 1 : -1;
+}
+
 void State::Account(size_t index, int32_t tube, int32_t run, int sign) {
   const uint64_t mixed = BoardLayout::TubeCode(tube);
   hashCode_ = sign > 0 ? hashCode_ + mixed : hashCode_ - mixed;

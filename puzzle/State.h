@@ -35,6 +35,18 @@ class State final : public IState<State> {
   State(std::vector<int32_t> balls, std::vector<int32_t> sizes);
   // A child: the parent's tubes with `m` applied. `m` should be legal in the parent (CanMove).
   State(StatePtr _parent, const Move& m);
+  // A child whose pour was already worked out elsewhere (the solver's look-ahead): its tubes with
+  // their ball counts and top runs, its hash code and value, and the tube it must pour from next
+  // (-1 for none). Only for boards of up to 16 tubes, whose tubes live inside the state.
+  struct Worked {
+    const int32_t* tubes;
+    const uint8_t* lengths;
+    const uint8_t* runs;
+    uint64_t hashCode;
+    int64_t value;
+    int32_t childForceFrom;
+  };
+  State(StatePtr _parent, const Move& m, const Worked& worked);
 
   // Legality of `m` in this state: not out of the tube just poured into, a non-empty source, a
   // destination with room and the same top colour (or empty), and no pointless pour of a complete
