@@ -291,25 +291,3 @@ std::string State::ToString() const {
   text += std::to_string(sortValue());
   return text;
 }
-
-StatePtr State::Detached() const {
-  // The states to copy, from this one up to the first owned ancestor (a non-owning pointer has no
-  // use count).
-  std::vector<const State*> chain{this};
-  StatePtr anchor;
-  for (const State* s = this; s->parent_;) {
-    if (s->parent_.use_count() > 0) {
-      anchor = s->parent_;
-      break;
-    }
-    s = s->parent_.get();
-    chain.push_back(s);
-  }
-  StatePtr parent = std::move(anchor);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    auto copy = std::make_shared<State>(**it);
-    copy->parent_ = std::move(parent);
-    parent = std::move(copy);
-  }
-  return parent;
-}

@@ -82,10 +82,6 @@ class State final : public IState<State> {
   std::optional<Move> GetMappedMove(const State& s) const;
   // "[0012, 0000] sortvalue = 21": each tube in hexadecimal padded to its capacity.
   std::string ToString() const;
-  // An owning copy of this state and of every ancestor that is not owned (the solver keeps the
-  // states of a running search in its own storage and hands out non-owning pointers to them); the
-  // first owned ancestor is shared, not copied. For keeping a state after its search has ended.
-  StatePtr Detached() const;
 
   int MovesCount() const override { return movesCount_; }
   const StatePtr& Parent() const override { return parent_; }

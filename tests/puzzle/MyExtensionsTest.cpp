@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "puzzle/BlackList.h"
@@ -100,18 +101,38 @@ TEST(StateEquals, AgreesWithTheHashTextWithinOneSearch) {
   }
 }
 
-TEST(CandidateList, MatchesThePlainList) {
+TEST(CandidateList, MatchesThePlainListAndPicksAsAStableSortWould) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     const StateList states = RandomWalkStates(seed, 400);
     StateList plain;
     CandidateList indexed;
-    for (const auto& s : states) {
-      MyExtensions::AddState(plain, s);
-      indexed.AddState(s);
+    for (uint32_t id = 0; id < states.size(); ++id) {
+      const State& s = *states[id];
+      const auto same = [&](uint32_t other) { return states[other]->Equals(s); };
+      const bool held = indexed.Holds(s.hashCode(), s.MovesCount(), same);
+      MyExtensions::AddState(plain, states[id]);
+      const auto added = indexed.Add(s.hashCode(), s.MovesCount(), s.sortValue(), id, same);
+      ASSERT_EQ(held, added == CandidateList::Added::Kept);
     }
     ASSERT_EQ(plain.size(), indexed.Count());
-    ASSERT_EQ(plain, indexed.Take()) << "seed " << seed;
+    std::vector<CandidateList::Ranked> ranked;
+    indexed.TakeRanked(ranked);
     EXPECT_EQ(0u, indexed.Count());
+    StateList listed;
+    for (const auto& r : ranked) listed.push_back(states[r.id]);
+    ASSERT_EQ(plain, listed) << "seed " << seed;
+
+    // Best first, equal values in list order: picked one at a time, or the rest sorted at once.
+    StateList sorted = plain;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const StatePtr& a, const StatePtr& b) { return a->sortValue() > b->sortValue(); });
+    std::vector<CandidateList::Ranked> picked = ranked;
+    CandidateList::SortRest(ranked, 0);
+    for (size_t k = 0; k < sorted.size(); ++k) {
+      CandidateList::BringBest(picked, k);
+      ASSERT_EQ(sorted[k], states[picked[k].id]) << "seed " << seed << ", pick " << k;
+      ASSERT_EQ(sorted[k], states[ranked[k].id]) << "seed " << seed << ", place " << k;
+    }
   }
 }
 

@@ -277,22 +277,4 @@ TEST(StateBookkeeping, ChildrenAgreeWithStatesBuiltFromTheirTubes) {
   }
 }
 
-TEST(StateBookkeeping, DetachedCopiesKeepThePathAndTheAnswers) {
-  const StatePtr first = First({Pack({1, 2}), Pack({2}), 0, Pack({1, 1, 1})}, 4);
-  const StatePtr a = Child(first, 0, 1);
-  // A state held without ownership, as the solver holds the states of a running search.
-  auto storage = std::make_unique<State>(a, Move(0, 3));
-  const StatePtr unowned(StatePtr(), storage.get());
-  ASSERT_EQ(0, unowned.use_count());
-  const StatePtr kept = unowned->Detached();
-  storage.reset();
-  EXPECT_GT(kept.use_count(), 0);
-  EXPECT_EQ(Pack({1, 1, 1, 1}), kept->tubes()[3]);
-  EXPECT_EQ(Move(0, 3), *kept->move());
-  EXPECT_EQ(Move(0, 1), *kept->firstMove());
-  EXPECT_EQ(a, kept->Parent());  // owned ancestors are shared, not copied
-  EXPECT_EQ(first, kept->Parent()->Parent());
-  EXPECT_EQ(2, kept->MovesCount());
-}
-
 }  // namespace
