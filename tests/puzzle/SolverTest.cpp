@@ -229,9 +229,9 @@ TEST_F(SolverTest, CandidatesBeatTheBaseOnceEachOrAreASingleWin) {
 }
 
 TEST_F(SolverTest, WideBoardsAreSolvedToTheEnd) {
-  // Boards of more than 16 tubes keep their tubes on the heap, and more than 64 tubes leave the bit
-  // masks of the move generation; both must still lead to a win.
-  for (const size_t width : {19u, 70u}) {
+  // Boards of more than 16 tubes keep their tubes on the heap and take the wide look-ahead records;
+  // they must still lead to a win.
+  for (const size_t width : {19u, 40u, 64u}) {
     std::vector<int32_t> board(width, 0);
     for (size_t i = 0; i < 16; ++i) board[i] = Pack({1, 1, 1, 1}) * (1 + static_cast<int32_t>(i % 8));
     // Two balls out of place give the first pours; a few random ones scramble the board.
@@ -242,15 +242,18 @@ TEST_F(SolverTest, WideBoardsAreSolvedToTheEnd) {
     std::mt19937 random(static_cast<unsigned>(width));
     for (int step = 0; step < 6; ++step) {
       std::vector<Move> legal;
+      const StatePtr now = First(board, 4);
       for (int32_t f = 0; f < static_cast<int32_t>(width); ++f) {
         for (int32_t t = 0; t < static_cast<int32_t>(width); ++t) {
-          if (First(board, 4)->CanMove(Move(f, t))) legal.emplace_back(f, t);
+          // Pours that would sort the board again are left out, so that there is a game to win.
+          if (now->CanMove(Move(f, t)) && !State(now, Move(f, t)).didWin()) legal.emplace_back(f, t);
         }
       }
       if (legal.empty()) break;
       board = Apply(board, legal[random() % legal.size()]);
     }
     const int key = NewKey();
+    ASSERT_FALSE(First(board, 4)->didWin()) << "width " << width;
     for (int step = 0; step < 60 && !First(board, 4)->didWin(); ++step) {
       const auto solver = Solve(board, key);
       ASSERT_TRUE(solver->hasSolution()) << "width " << width << " step " << step;
@@ -275,6 +278,7 @@ TEST_F(SolverTest, BoardsTheEncodingCannotHoldAreRefused) {
       {"HoleInATube", {0x102, 0}, {4, 4}},
       {"Negative", {-1, 0}, {4, 4}},
       {"SizesMissing", {Pack({1}), 0}, {4}},
+      {"MoreThan64Tubes", std::vector<int32_t>(65, 0), std::vector<int32_t>(65, 4)},
   };
   for (const Case& c : cases) {
     LogCapture log;
