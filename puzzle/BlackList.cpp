@@ -17,16 +17,6 @@ int64_t BlackList::Find(uint64_t code, std::span<const int32_t> canonical) const
   }
 }
 
-bool BlackList::MayContain(uint64_t code) const {
-  if (slots_.empty()) return false;
-  const size_t mask = slots_.size() - 1;
-  for (size_t slot = code & mask;; slot = (slot + 1) & mask) {
-    const int32_t index = slots_[slot] - 1;
-    if (index < 0) return false;
-    if (entries_[static_cast<size_t>(index)].code == code) return true;
-  }
-}
-
 bool BlackList::Contains(const State& state) const {
   // The canonical sequence is only worked out when some listed position shares the code.
   return MayContain(state.hashCode()) && Find(state.hashCode(), state.canonical()) >= 0;

@@ -20,7 +20,16 @@ class BlackList {
   // The same for a position given by its hash code and canonical tube sequence.
   bool Contains(uint64_t code, std::span<const int32_t> canonical) const;
   // False when no position with this hash code is held: then Contains is false for any state with it.
-  bool MayContain(uint64_t code) const;
+  // Inline: the search asks this of nearly every position it makes.
+  bool MayContain(uint64_t code) const {
+    if (entries_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = code & mask;; slot = (slot + 1) & mask) {
+      const int32_t index = slots_[slot] - 1;
+      if (index < 0) return false;
+      if (entries_[static_cast<size_t>(index)].code == code) return true;
+    }
+  }
   void Clear();
   size_t Count() const { return entries_.size(); }
 
