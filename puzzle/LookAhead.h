@@ -13,8 +13,8 @@
 //   StatePtr next = look.Materialize(kids[0].id, first);
 // N is the most tubes a record holds (16, or 64 for wide boards). One thread uses it at a time.
 #include <array>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -26,6 +26,9 @@ SharedLists& Shared() {
   return shared;
 }
 
+// Boards up to this many tubes take the narrow look-ahead records, which is every board of the game.
+constexpr size_t kNarrow = 16;
+
 // One look-ahead per board width serves every search in turn (the shared lists' lock is held), so
 // its memory is touched once and not for each hint. Never destroyed, like the shared lists.
 template <size_t N>
@@ -104,6 +107,12 @@ void Solver::Run() {
 }
 
 std::optional<StateList> Solver::GetAllValiedChildrens(const StatePtr& pState, int64_t valueBase, int depth) {
+  const auto tubes = pState->tubes();
+  const auto sizes = pState->tubesSizes();
+  if (!Packable({tubes.begin(), tubes.end()}, {sizes.begin(), sizes.end()})) {
+    PuzzleLog::Write("Hint search refused a board the solver cannot hold: " + pState->ToString());
+    return std::nullopt;
+  }
   std::lock_guard lock(Shared().mutex);
   const auto collect = [&](auto& look) -> std::optional<StateList> {
     const size_t mark = look.Mark();
@@ -120,14 +129,13 @@ std::optional<StateList> Solver::GetAllValiedChildrens(const StatePtr& pState, i
     look.Release(mark);
     return list;
   };
-  if (pState->tubes().size() <= 16) return collect(LookAheadOf<16>());
-  if (pState->tubes().size() <= maxTubes) return collect(LookAheadOf<maxTubes>());
-  return std::nullopt;
+  if (tubes.size() <= kNarrow) return collect(LookAheadOf<kNarrow>());
+  return collect(LookAheadOf<maxTubes>());
 }
 
 void Solver::ThinkHuman() {
-  if (firstState_->tubes().size() <= 16) {
-    Climb<16>();
+  if (firstState_->tubes().size() <= kNarrow) {
+    Climb<kNarrow>();
   } else {
     Climb<maxTubes>();
   }

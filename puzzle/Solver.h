@@ -59,7 +59,8 @@ class Solver {
 
   // Every position up to maxDepth moves ahead of `pState` (after the first move only pours touching a
   // tube of the previous move) whose value beats `valueBase`, each once by its shortest known way;
-  // or just a won position as soon as one is met. Empty optional: a dead end below the top level.
+  // or just a won position as soon as one is met. Empty optional: a dead end below the top level,
+  // or a board the search does not take (as the constructor refuses them).
   // Uses the shared black list, so it waits while another search runs.
   std::optional<StateList> GetAllValiedChildrens(const StatePtr& pState, int64_t valueBase, int depth);
 
