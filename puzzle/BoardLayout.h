@@ -24,10 +24,9 @@ class BoardLayout {
   // StartCode() plus the mixes of its tubes, so it ignores tube order and a pour changes it by the
   // mixes of two tubes.
   static uint64_t TubeCode(int32_t tube) {
-    uint64_t x = static_cast<uint32_t>(tube) + 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
+    uint64_t x = (static_cast<uint32_t>(tube) + 1) * 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 32)) * 0xD6E8FEB86659FD93ull;
+    return x ^ (x >> 32);
   }
   uint64_t StartCode() const;
 

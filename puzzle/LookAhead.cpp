@@ -31,10 +31,24 @@ uint32_t LookAhead<N>::Root(const State& base) {
 }
 
 template <size_t N>
-typename LookAhead<N>::Outcome LookAhead<N>::Run(uint32_t root, int64_t valueBase, int depth,
+typename LookAhead<N>::Line LookAhead<N>::LineOf(uint32_t root, const Line* above, uint32_t aboveRoot) const {
+  Line line = above != nullptr ? *above : Line{};
+  int64_t i = root;
+  for (; i >= 0 && !(above != nullptr && i == aboveRoot); i = At(static_cast<uint32_t>(i)).parent) {
+    line.Sift(At(static_cast<uint32_t>(i)).code);
+  }
+  if (i < 0) {
+    for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) line.Sift(s->hashCode());
+  }
+  return line;
+}
+
+template <size_t N>
+typename LookAhead<N>::Outcome LookAhead<N>::Run(uint32_t root, const Line& line, int64_t valueBase, int depth,
                                                  const BlackList& blackList, const std::atomic<bool>& abort,
                                                  uint64_t& visited) {
   rootId_ = root;
+  line_ = &line;
   blackList_ = &blackList;
   abort_ = &abort;
   valueBase_ = valueBase;
@@ -42,12 +56,6 @@ typename LookAhead<N>::Outcome LookAhead<N>::Run(uint32_t root, int64_t valueBas
   aborted_ = false;
   won_ = -1;
   candidates_.Clear();
-
-  // The root's line of positions back to the base and the base's States above, as a filter of
-  // their codes, so that a loop check walks them only when the filter lets a code through.
-  chainFilter_.fill(0);
-  for (int64_t i = root; i >= 0; i = At(static_cast<uint32_t>(i)).parent) Sift(At(static_cast<uint32_t>(i)).code);
-  for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) Sift(s->hashCode());
 
   Outcome outcome{true, false, false};
   if (abort.load(std::memory_order_relaxed)) {
@@ -280,7 +288,7 @@ typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Mask
   // A leaf no better than the base is never kept, and once some pour has counted, whether it is
   // black-listed or looping changes nothing.
   if (leaf && c.value <= valueBase_ && count > 0) return Next::Continue;
-  if (Listed(id, *blackList_)) return Next::Continue;
+  if (blackList_->MayContain(c.code) && Listed(id, *blackList_)) return Next::Continue;
   if (MayLoop<Depth>(c.code) && Looping(parentId, c)) return Next::Continue;
 
   const auto offer = [&] { return candidates_.Add(c.code, c.depth, c.value, id, same); };
@@ -311,7 +319,7 @@ bool LookAhead<N>::MayLoop(uint64_t code) const {
   for (size_t depth = 1; depth <= Depth; ++depth) {
     if (pathCodes_[depth] == code) return true;
   }
-  return InChain(code);
+  return line_->Has(code);
 }
 
 template <size_t N>
@@ -321,7 +329,7 @@ bool LookAhead<N>::Looping(uint32_t parentId, const Node& child) const {
     const Node& s = At(static_cast<uint32_t>(i));
     if (s.code == child.code && Same(s, child)) return true;
   }
-  if (!InChain(child.code)) return false;
+  if (!line_->Has(child.code)) return false;
   for (; i >= 0; i = At(static_cast<uint32_t>(i)).parent) {
     const Node& s = At(static_cast<uint32_t>(i));
     if (s.code == child.code && Same(s, child)) return true;

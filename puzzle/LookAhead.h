@@ -8,7 +8,7 @@
 // and only the few positions the climb steps into become States (Materialize).
 //   LookAhead<16> look;
 //   const uint32_t root = look.Root(*first);
-//   auto outcome = look.Run(root, first->value(), 0, blackList, abortFlag, visited);
+//   auto outcome = look.Run(root, look.LineOf(root), first->value(), 0, blackList, abortFlag, visited);
 //   look.TakeRanked(kids);  CandidateList::BringBest(kids, 0);
 //   StatePtr next = look.Materialize(kids[0].id, first);
 // N is the most tubes a record holds (16, or 64 for wide boards). One thread uses it at a time.
@@ -58,13 +58,29 @@ class LookAhead {
   LookAhead(const LookAhead&) = delete;
   LookAhead& operator=(const LookAhead&) = delete;
 
+  // The positions on a root's line (its records back to the base, and the base's States above) as
+  // a filter of their hash codes: a loop check walks the line only when the filter lets a code
+  // through. With the few dozen positions of a line in 1024 bits, one off the line rarely does.
+  class Line {
+   public:
+    void Sift(uint64_t code) { bits_[(code >> 58) & 15] |= uint64_t{1} << ((code >> 52) & 63); }
+    bool Has(uint64_t code) const { return (bits_[(code >> 58) & 15] >> ((code >> 52) & 63)) & 1; }
+
+   private:
+    std::array<uint64_t, 16> bits_{};
+  };
+
   // A root record for `base` (at most N tubes), the position a climb or a caller starts from.
   // Runs from it, and from the candidates they make, lead back to it; `base`'s own parents count
   // for the loop checks. `base` must outlive the records.
   uint32_t Root(const State& base);
+  // The line of record `root`. Given the line of an earlier root on its way (`above`, the line of
+  // `aboveRoot`), only the records between are added to it.
+  Line LineOf(uint32_t root, const Line* above = nullptr, uint32_t aboveRoot = 0) const;
   // The look-ahead of record `root` (made by Root, or a candidate of an earlier Run that is still
-  // held), counted as starting `depth` pours below the top. Adds the positions it makes to `visited`.
-  Outcome Run(uint32_t root, int64_t valueBase, int depth, const BlackList& blackList,
+  // held) with its `line`, counted as starting `depth` pours below the top. Adds the positions it
+  // makes to `visited`.
+  Outcome Run(uint32_t root, const Line& line, int64_t valueBase, int depth, const BlackList& blackList,
               const std::atomic<bool>& abort, uint64_t& visited);
   // The candidates of the last Run with their values, in the order found (CandidateList::BringBest
   // picks the best); or the won position alone. The list is empty afterwards.
@@ -118,10 +134,6 @@ class LookAhead {
   template <int Depth>
   bool MayLoop(uint64_t code) const;
   bool Looping(uint32_t parentId, const Node& child) const;
-  // The filter of the root's line: a code lets through when its bit is set. With the few dozen
-  // positions of a line in 1024 bits, a position off the line rarely gets through.
-  void Sift(uint64_t code) { chainFilter_[(code >> 58) & 15] |= uint64_t{1} << ((code >> 52) & 63); }
-  bool InChain(uint64_t code) const { return (chainFilter_[(code >> 58) & 15] >> ((code >> 52) & 63)) & 1; }
   // The same position. Reached two ways, it usually has every tube in its place (pours never move
   // tubes) or two tubes of one capacity exchanged, which the mismatches of the records tell.
   bool Same(const Node& a, const Node& b) const {
@@ -152,7 +164,7 @@ class LookAhead {
   uint64_t visited_ = 0;
   bool aborted_ = false;
   int64_t won_ = -1;
-  std::array<uint64_t, 16> chainFilter_{};
+  const Line* line_ = nullptr;
   std::array<uint64_t, kMaxDepth + 1> pathCodes_{};  // codes of the records being searched, by depth
 };
 

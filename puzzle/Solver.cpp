@@ -117,7 +117,9 @@ std::optional<StateList> Solver::GetAllValiedChildrens(const StatePtr& pState, i
   const auto collect = [&](auto& look) -> std::optional<StateList> {
     const size_t mark = look.Mark();
     uint64_t visited = 0;
-    const auto outcome = look.Run(look.Root(*pState), valueBase, depth, Shared().blackList, aborted_, visited);
+    const uint32_t root = look.Root(*pState);
+    const auto outcome =
+        look.Run(root, look.LineOf(root), valueBase, depth, Shared().blackList, aborted_, visited);
     statesVisited_.fetch_add(visited, std::memory_order_relaxed);
     std::optional<StateList> list;
     if (outcome.found && !outcome.aborted) {
@@ -153,6 +155,7 @@ void Solver::Climb() {
   // emptied on the way out, whichever way that is.
   struct Level {
     uint32_t position = 0;
+    typename LookAhead<N>::Line line;
     std::vector<CandidateList::Ranked> kids;
     size_t head = 0;
     size_t mark = 0;
@@ -176,7 +179,11 @@ void Solver::Climb() {
     level.position = position;
     level.head = 0;
     level.mark = mark;
-    const auto outcome = look.Run(position, look.At(position).value, 0, blackList, aborted_, visited);
+    // A line is the line of the level below with the few records between.
+    level.line = height == 0 ? look.LineOf(position)
+                             : look.LineOf(position, &levels[height - 1].line, levels[height - 1].position);
+    const auto outcome =
+        look.Run(position, level.line, look.At(position).value, 0, blackList, aborted_, visited);
     statesVisited_.store(visited, std::memory_order_relaxed);
     if (outcome.aborted) return false;
     look.TakeRanked(level.kids);
