@@ -134,7 +134,7 @@ void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) con
   }
   set(masks.occupied);
   set(masks.topped[top]);
-  if (length < capacity) set(masks.showing[top]);
+  if (length >= capacity) set(masks.full);
 }
 
 template <size_t N>
@@ -159,15 +159,15 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
       Place(masks, p, i, true);
     }
   } else {
-    masks.showing.fill(0);
     masks.topped.fill(0);
+    masks.full = 0;
     masks.empty = 0;
     masks.occupied = 0;
     for (int32_t i = 0; i < n; ++i) Place(masks, p, i, true);
   }
 
   // The pours in tube order, sources first, found with bit masks: for each source, the destinations
-  // that take its top colour are the tubes showing that colour with room, and the empty tubes
+  // that take its top colour are the tubes showing that colour that are not full, and the empty tubes
   // unless the source is a complete single-colour tube and the empty tube has its capacity. No
   // pour comes straight back out of the tube just poured into, and a pour cut short must go on.
   const int32_t force = p.force;
@@ -176,7 +176,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
   if (force >= 0) usable &= Bit<Bits>(force);
   const auto destinations = [&](int32_t from) {
     const auto f = static_cast<size_t>(from);
-    Bits to = masks.showing[static_cast<size_t>(HexHelper::GetLastDigit(p.tubes[f]))] | masks.empty;
+    Bits to = (masks.topped[static_cast<size_t>(HexHelper::GetLastDigit(p.tubes[f]))] & ~masks.full) | masks.empty;
     if (p.runs[f] == p.lengths[f]) to &= ~(masks.empty & static_cast<Bits>(layout_->sameSize[f]));
     return static_cast<Bits>(to & ~Bit<Bits>(from));
   };

@@ -101,12 +101,12 @@ class LookAhead {
   void Release(size_t mark);
 
  private:
-  // What move generation needs of a position's tubes: per colour the tubes showing it with room
-  // and the tubes showing it at all, the empty tubes and the tubes holding balls.
+  // What move generation needs of a position's tubes: per colour the tubes showing it on top, the
+  // full tubes, the empty tubes and the tubes holding balls. Small, as every level copies it.
   using Bits = std::conditional_t<(N <= 32), uint32_t, uint64_t>;
   struct Masks {
-    std::array<Bits, 16> showing;
     std::array<Bits, 16> topped;
+    Bits full;
     Bits empty;
     Bits occupied;
   };
