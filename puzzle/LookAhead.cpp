@@ -14,8 +14,13 @@ Bits Bit(int32_t i) {
 }
 
 // One tube with a top run of `run` in Node::runCounts.
+constexpr std::array<uint64_t, 8> kRunCount = [] {
+  std::array<uint64_t, 8> counts{};
+  for (size_t run = 0; run < counts.size(); ++run) counts[run] = uint64_t{1} << (8 * run);
+  return counts;
+}();
 uint64_t RunCount(int32_t run) {
-  return uint64_t{1} << (8 * run);
+  return kRunCount[static_cast<size_t>(run)];
 }
 
 }  // namespace

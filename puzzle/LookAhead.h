@@ -20,6 +20,9 @@
 #include <memory>
 #include <type_traits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "puzzle/BlackList.h"
 #include "puzzle/CandidateList.h"
@@ -137,8 +140,7 @@ class LookAhead {
   // The same position. Reached two ways, it usually has every tube in its place (pours never move
   // tubes) or two tubes of one capacity exchanged, which the mismatches of the records tell.
   bool Same(const Node& a, const Node& b) const {
-    Bits mismatch = 0;
-    for (size_t i = 0; i < N; ++i) mismatch |= static_cast<Bits>(a.tubes[i] != b.tubes[i]) << i;
+    const Bits mismatch = Mismatch(a, b);
     if (mismatch == 0) return true;
     const auto rest = static_cast<Bits>(mismatch & (mismatch - 1));
     if (rest != 0 && (rest & (rest - 1)) == 0) {  // exactly two tubes differ
@@ -148,6 +150,25 @@ class LookAhead {
              layout_->otherSlot[j] < 0;
     }
     return layout_->SamePosition(a.tubes.data(), b.tubes.data());
+  }
+
+  // The tubes where two records differ, as bits.
+  static Bits Mismatch(const Node& a, const Node& b) {
+#if defined(__SSE2__)
+    if constexpr (N % 4 == 0 && N <= 32) {
+      Bits mismatch = 0;
+      for (size_t i = 0; i < N; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.tubes.data() + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.tubes.data() + i));
+        const auto equal = static_cast<Bits>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y))));
+        mismatch |= static_cast<Bits>((~equal & 15u) << i);
+      }
+      return mismatch;
+    }
+#endif
+    Bits mismatch = 0;
+    for (size_t i = 0; i < N; ++i) mismatch |= static_cast<Bits>(a.tubes[i] != b.tubes[i]) << i;
+    return mismatch;
   }
 
   std::vector<std::unique_ptr<Node[]>> chunks_;
