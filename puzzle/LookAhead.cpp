@@ -180,9 +180,10 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
   if (lastTo >= 0) usable &= ~Bit<Bits>(lastTo);
   if (force >= 0) usable &= Bit<Bits>(force);
   const auto destinations = [&](int32_t from) {
+    const Node& node = At(id);  // found again by index: records may have moved while children were made
     const auto f = static_cast<size_t>(from);
-    Bits to = (masks.topped[static_cast<size_t>(HexHelper::GetLastDigit(p.tubes[f]))] & ~masks.full) | masks.empty;
-    if (p.runs[f] == p.lengths[f]) to &= ~(masks.empty & static_cast<Bits>(layout_->sameSize[f]));
+    Bits to = (masks.topped[static_cast<size_t>(HexHelper::GetLastDigit(node.tubes[f]))] & ~masks.full) | masks.empty;
+    if (node.runs[f] == node.lengths[f]) to &= ~(masks.empty & static_cast<Bits>(layout_->sameSize[f]));
     return static_cast<Bits>(to & ~Bit<Bits>(from));
   };
   // Below the top level only pours touching a tube of the previous pour are followed. The others
@@ -311,8 +312,13 @@ typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Mask
       return Next::Continue;
     }
     if (won_ >= 0) return Next::Done;
-    // The child's own deeper candidates were offered while it was searched; now the child itself.
-    if (c.value > valueBase_) offer();
+    // The child's own deeper candidates were offered while it was searched; now the child itself
+    // (found again by index: records may have moved meanwhile).
+    const Node& searched = At(id);
+    if (searched.value > valueBase_) {
+      candidates_.Add(searched.code, searched.depth, searched.value, id,
+                      [&](uint32_t other) { return Same(At(other), searched); });
+    }
     ++count;
     return Next::Continue;
   }
@@ -396,7 +402,10 @@ template <size_t N>
 void LookAhead<N>::Release(size_t mark) {
   top_ = mark;
   // Gives memory back after an unusually large search, keeping enough for a usual one.
-  if (mark == 0 && chunks_.size() > kKeptChunks) chunks_.resize(kKeptChunks);
+  if (mark == 0 && nodes_.size() > kKeptNodes) {
+    nodes_.resize(kKeptNodes);
+    nodes_.shrink_to_fit();
+  }
 }
 
 template class LookAhead<16>;

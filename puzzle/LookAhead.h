@@ -12,6 +12,7 @@
 //   look.TakeRanked(kids);  CandidateList::BringBest(kids, 0);
 //   StatePtr next = look.Materialize(kids[0].id, first);
 // N is the most tubes a record holds (16, or 64 for wide boards). One thread uses it at a time.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -91,7 +92,7 @@ class LookAhead {
   // The same in list order.
   void TakeInOrder(std::vector<uint32_t>& out);
 
-  const Node& At(uint32_t id) const { return chunks_[id / kChunk][id % kChunk]; }
+  const Node& At(uint32_t id) const { return nodes_[id]; }
   // The record `id` as a State whose line of parents runs through `base`, the State its root
   // record was made from.
   StatePtr Materialize(uint32_t id, const StatePtr& base) const;
@@ -115,12 +116,13 @@ class LookAhead {
   };
   enum class Next { Continue, Done, Failed };
 
-  static constexpr size_t kChunk = 512;
-  static constexpr size_t kKeptChunks = 16;
+  // Records live in one array that grows as needed, so a reference to a record is only good until
+  // the next Slot; the search holds indices across anything that may make records.
+  static constexpr size_t kKeptNodes = 8192;
 
   Node& Slot(size_t id) {
-    if (id / kChunk >= chunks_.size()) chunks_.push_back(std::make_unique<Node[]>(kChunk));
-    return chunks_[id / kChunk][id % kChunk];
+    if (id >= nodes_.size()) nodes_.resize(std::max<size_t>(1024, nodes_.size() * 2));
+    return nodes_[id];
   }
   void MakeRoot(const State& root, Node& node) const;
   // Puts tube `i` of `node` into the masks, or takes it out.
@@ -171,7 +173,7 @@ class LookAhead {
     return mismatch;
   }
 
-  std::vector<std::unique_ptr<Node[]>> chunks_;
+  std::vector<Node> nodes_;
   size_t top_ = 0;
   CandidateList candidates_;
 
