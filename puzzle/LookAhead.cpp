@@ -90,6 +90,18 @@ bool LookAhead<N>::Listed(uint32_t id, const BlackList& blackList) const {
 }
 
 template <size_t N>
+void LookAhead<N>::Remember(uint32_t id, RememberedPaths& paths) const {
+  std::array<int32_t, N> canonical;
+  for (int64_t i = id; At(static_cast<uint32_t>(i)).parent >= 0; i = At(static_cast<uint32_t>(i)).parent) {
+    const Node& node = At(static_cast<uint32_t>(i));
+    const Node& parent = At(static_cast<uint32_t>(node.parent));
+    layout_->Canonical(parent.tubes.data(), canonical.data());
+    paths.Add(parent.code, {canonical.data(), layout_->Count()}, parent.tubes[static_cast<size_t>(node.from)],
+              parent.tubes[static_cast<size_t>(node.to)]);
+  }
+}
+
+template <size_t N>
 void LookAhead<N>::List(uint32_t id, BlackList& blackList) const {
   const Node& node = At(id);
   std::array<int32_t, N> canonical;
@@ -380,20 +392,10 @@ StatePtr LookAhead<N>::Materialize(uint32_t id, const StatePtr& base) const {
   StatePtr state = base;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const Node& node = At(*it);
-    const Move move(node.from, node.to);
-    if constexpr (N <= 16) {
-      state = std::make_shared<const State>(
-          state, move, State::Worked{node.tubes.data(), node.lengths.data(), node.runs.data(), node.code,
-                                     node.value, node.force});
-    } else {
-      state = std::make_shared<const State>(state, move);
-    }
-#ifndef NDEBUG
+    state = std::make_shared<const State>(state, Move(node.from, node.to));
     // The record's arithmetic must agree with the State's own pour to the bit.
-    const State poured(state->Parent(), move);
-    assert(poured.hashCode() == node.code && poured.value() == node.value && poured.didWin() == node.won &&
-           poured.childForceFrom() == node.force && poured.Equals(*state));
-#endif
+    assert(state->hashCode() == node.code && state->value() == node.value && state->didWin() == node.won &&
+           state->childForceFrom() == node.force);
   }
   return state;
 }

@@ -27,6 +27,7 @@
 
 #include "puzzle/BlackList.h"
 #include "puzzle/CandidateList.h"
+#include "puzzle/RememberedPaths.h"
 #include "puzzle/State.h"
 
 template <size_t N>
@@ -96,6 +97,8 @@ class LookAhead {
   // The record `id` as a State whose line of parents runs through `base`, the State its root
   // record was made from.
   StatePtr Materialize(uint32_t id, const StatePtr& base) const;
+  // Remembers the path to record `id` (a won one) in `paths`, from it back to the base.
+  void Remember(uint32_t id, RememberedPaths& paths) const;
   // Whether the black list holds the position of record `id`; List adds it.
   bool Listed(uint32_t id, const BlackList& blackList) const;
   void List(uint32_t id, BlackList& blackList) const;

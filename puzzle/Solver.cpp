@@ -5,8 +5,8 @@
 #include "puzzle/BlackList.h"
 #include "puzzle/HexHelper.h"
 #include "puzzle/LookAhead.h"
-#include "puzzle/MyExtensions.h"
 #include "puzzle/PuzzleLog.h"
+#include "puzzle/RememberedPaths.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 struct SharedLists {
   std::mutex mutex;
   BlackList blackList;
-  StateList winningStates;
+  RememberedPaths winningStates;
   int levelNumber = -1;
 };
 
@@ -90,16 +90,11 @@ void Solver::Run() {
     if (!IsAborted()) {
       if (levelKey_ != shared.levelNumber) {
         shared.blackList.Clear();
-        shared.winningStates.clear();
+        shared.winningStates.Clear();
         shared.levelNumber = levelKey_;
       }
       // A position on a path found before answers at once, whatever the order of its tubes.
-      for (const StatePtr& s : shared.winningStates) {
-        if (s->Parent()->Equals(*firstState_)) {
-          firstMove_ = s->GetMappedMove(*firstState_);
-          break;
-        }
-      }
+      firstMove_ = shared.winningStates.Find(*firstState_);
       if (!firstMove_) ThinkHuman();
     }
   }
@@ -150,7 +145,7 @@ void Solver::Climb() {
   LookAhead<N>& look = LookAheadOf<N>();
   // The climb: the path from the first state (records of the look-ahead), and for each of its
   // positions the candidates of its look-ahead (kids), how many of them were tried, and where its
-  // look-ahead's records begin. Only a won position becomes a State, with its whole line. Kept from
+  // look-ahead's records begin. None of it becomes States; a won path is remembered as it is. Kept from
   // one search to the next (the shared lists' lock is held), so the lists keep their storage;
   // emptied on the way out, whichever way that is.
   struct Level {
@@ -213,9 +208,8 @@ void Solver::Climb() {
     if (advance) {
       const uint32_t k = level.kids[level.head].id;
       if (look.At(k).won) {
-        const StatePtr won = look.Materialize(k, firstState_);
-        firstMove_ = won->firstMove();
-        MyExtensions::DeepAdd(Shared().winningStates, won);
+        firstMove_ = Move(look.At(k).firstFrom, look.At(k).firstTo);
+        look.Remember(k, Shared().winningStates);
         return;
       }
       if (!open(k, look.Mark())) return;
@@ -249,7 +243,7 @@ bool Solver::IsBlackList(const State& state) {
 void Solver::ClearBlackList() {
   std::lock_guard lock(Shared().mutex);
   Shared().blackList.Clear();
-  Shared().winningStates.clear();
+  Shared().winningStates.Clear();
 }
 
 size_t Solver::BlackListCount() {
@@ -257,9 +251,9 @@ size_t Solver::BlackListCount() {
   return Shared().blackList.Count();
 }
 
-StateList Solver::winningStates() {
+size_t Solver::WinningStatesCount() {
   std::lock_guard lock(Shared().mutex);
-  return Shared().winningStates;
+  return Shared().winningStates.Count();
 }
 
 int Solver::levelNumber() {

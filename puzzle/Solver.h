@@ -70,7 +70,8 @@ class Solver {
   // Empties the black list and the remembered winning paths.
   static void ClearBlackList();
   static size_t BlackListCount();
-  static StateList winningStates();
+  // How many positions of winning paths are remembered for the level key.
+  static size_t WinningStatesCount();
   // The level key the shared lists belong to; -1 before the first search.
   static int levelNumber();
 

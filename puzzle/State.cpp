@@ -49,27 +49,6 @@ State::State(StatePtr _parent, const Move& m)
   MakeMove(m);
 }
 
-State::State(StatePtr _parent, const Move& m, const Worked& worked)
-    : count_(_parent->count_),
-      layout_(_parent->layout_),
-      hashCode_(worked.hashCode),
-      _value(worked.value),
-      childForceFrom_(worked.childForceFrom),
-      parent_(std::move(_parent)),
-      move_(m),
-      firstMove_(parent_->firstMove_ ? parent_->firstMove_ : m),
-      movesCount_(parent_->movesCount_ + 1) {
-  std::copy_n(worked.tubes, count_, inline_.begin());
-  std::copy_n(worked.lengths, count_, lengths_.begin());
-  std::copy_n(worked.runs, count_, runs_.begin());
-  for (size_t i = 0; i < count_; ++i) {
-    const int32_t run = runs_[i];
-    if (layout_->sizes[i] == layout_->standard) ++runCounts_[static_cast<size_t>(run)];
-    if (run != 0 && run != layout_->standard) ++unfinished_;
-  }
-  _didWin = unfinished_ == 0 ? 1 : -1;
-}
-
 void State::Account(size_t index, int32_t tube, int32_t run, int sign) {
   const uint64_t mixed = BoardLayout::TubeCode(tube);
   hashCode_ = sign > 0 ? hashCode_ + mixed : hashCode_ - mixed;
@@ -252,17 +231,18 @@ std::optional<Move> State::GetMappedMove(const State& s) const {
       static_cast<size_t>(move_->toIndex) >= from.size()) {
     return std::nullopt;
   }
-  const int32_t sourceValue = from[static_cast<size_t>(move_->fromIndex)];
-  const int32_t destinationValue = from[static_cast<size_t>(move_->toIndex)];
-  const auto tubes = s.tubes();
+  return MapMove(from[static_cast<size_t>(move_->fromIndex)], from[static_cast<size_t>(move_->toIndex)], s.tubes());
+}
+
+std::optional<Move> State::MapMove(int32_t sourceTube, int32_t destinationTube, std::span<const int32_t> tubes) {
   const auto first = [&](int32_t v) {
     const auto it = std::find(tubes.begin(), tubes.end(), v);
     return it == tubes.end() ? -1 : static_cast<int32_t>(it - tubes.begin());
   };
-  const int32_t mappedFrom = first(sourceValue);
-  int32_t mappedTo = first(destinationValue);
+  const int32_t mappedFrom = first(sourceTube);
+  int32_t mappedTo = first(destinationTube);
   if (mappedFrom == mappedTo && mappedTo >= 0) {
-    const auto it = std::find(tubes.rbegin(), tubes.rend(), destinationValue);
+    const auto it = std::find(tubes.rbegin(), tubes.rend(), destinationTube);
     mappedTo = static_cast<int32_t>(tubes.rend() - it) - 1;
   }
   if (mappedFrom < 0 || mappedTo < 0) return std::nullopt;

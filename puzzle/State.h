@@ -35,18 +35,6 @@ class State final : public IState<State> {
   State(std::vector<int32_t> balls, std::vector<int32_t> sizes);
   // A child: the parent's tubes with `m` applied. `m` should be legal in the parent (CanMove).
   State(StatePtr _parent, const Move& m);
-  // A child whose pour was already worked out elsewhere (the solver's look-ahead): its tubes with
-  // their ball counts and top runs, its hash code and value, and the tube it must pour from next
-  // (-1 for none). Only for boards of up to 16 tubes, whose tubes live inside the state.
-  struct Worked {
-    const int32_t* tubes;
-    const uint8_t* lengths;
-    const uint8_t* runs;
-    uint64_t hashCode;
-    int64_t value;
-    int32_t childForceFrom;
-  };
-  State(StatePtr _parent, const Move& m, const Worked& worked);
 
   // Legality of `m` in this state: not out of the tube just poured into, a non-empty source, a
   // destination with room and the same top colour (or empty), and no pointless pour of a complete
@@ -80,6 +68,10 @@ class State final : public IState<State> {
   // This state's move re-expressed in the tube indices of `s` (a position with the same hash as this
   // state's parent). Empty for a first state or when `s` lacks the tubes.
   std::optional<Move> GetMappedMove(const State& s) const;
+  // A pour out of the tube holding `sourceTube` into the tube holding `destinationTube`, in the
+  // indices of `tubes`: the first tube with each value, the last for the destination when both are
+  // the same tube. Empty when a value is missing.
+  static std::optional<Move> MapMove(int32_t sourceTube, int32_t destinationTube, std::span<const int32_t> tubes);
   // "[0012, 0000] sortvalue = 21": each tube in hexadecimal padded to its capacity.
   std::string ToString() const;
 

@@ -72,7 +72,7 @@ TEST_F(SolverTest, FollowingHintsWinsAndLaterHintsComeFromTheRememberedPath) {
   const auto first = Solve(board, key);
   ASSERT_TRUE(first->hasSolution());
   EXPECT_GT(first->statesVisited(), 0u);
-  EXPECT_FALSE(Solver::winningStates().empty());
+  EXPECT_GT(Solver::WinningStatesCount(), 0u);
   board = Apply(board, *first->firstMove());
 
   std::mt19937 random(1);
@@ -119,15 +119,15 @@ TEST_F(SolverTest, AnotherLevelKeyForgetsTheLists) {
     Solve(kStuck, base.Value());
     Solve(kThreeColours, base.Value());
     ASSERT_GT(Solver::BlackListCount(), 0u);
-    ASSERT_FALSE(Solver::winningStates().empty());
+    ASSERT_GT(Solver::WinningStatesCount(), 0u);
     // The same key keeps both lists.
     Solve(sorted, base.Value());
     EXPECT_GT(Solver::BlackListCount(), 0u);
-    EXPECT_FALSE(Solver::winningStates().empty());
+    EXPECT_GT(Solver::WinningStatesCount(), 0u);
 
     Solve(sorted, other.Value());
     EXPECT_EQ(0u, Solver::BlackListCount());
-    EXPECT_TRUE(Solver::winningStates().empty());
+    EXPECT_EQ(0u, Solver::WinningStatesCount());
     EXPECT_EQ(other.Value(), Solver::levelNumber());
     // The stuck board is searched again under the new key.
     EXPECT_GT(Solve(kStuck, other.Value())->statesVisited(), 0u);
