@@ -37,6 +37,15 @@ LookAhead<N>& LookAheadOf() {
   return look;
 }
 
+// The capacities of the board searched last, worked out once for all the hints on it.
+std::shared_ptr<const BoardLayout> LayoutOf(std::vector<int32_t> sizes) {
+  static std::mutex mutex;
+  static std::shared_ptr<const BoardLayout>& last = *new std::shared_ptr<const BoardLayout>;
+  std::lock_guard lock(mutex);
+  if (!last || last->sizes != sizes) last = std::make_shared<const BoardLayout>(std::move(sizes));
+  return last;
+}
+
 // Boards the packed encoding cannot represent are refused instead of searched.
 bool Packable(const std::vector<int32_t>& tubes, const std::vector<int32_t>& sizes) {
   if (tubes.empty() || tubes.size() != sizes.size() || tubes.size() > Solver::maxTubes) return false;
@@ -56,7 +65,11 @@ bool Packable(const std::vector<int32_t>& tubes, const std::vector<int32_t>& siz
 Solver::Solver(std::vector<int32_t> tubes, std::vector<int32_t> tubesSizes, int _levelNumber, Mode mode)
     : levelKey_(_levelNumber) {
   rejected_ = !Packable(tubes, tubesSizes);
-  firstState_ = std::make_shared<const State>(std::move(tubes), std::move(tubesSizes));
+  if (rejected_) {
+    firstState_ = std::make_shared<const State>(std::move(tubes), std::move(tubesSizes));
+  } else {
+    firstState_ = std::make_shared<const State>(std::move(tubes), LayoutOf(std::move(tubesSizes)));
+  }
   if (rejected_) {
     PuzzleLog::Write("Hint search refused a board the solver cannot hold: " + firstState_->ToString());
     isDone_.store(true, std::memory_order_release);

@@ -6,14 +6,21 @@
 
 #include "puzzle/HexHelper.h"
 
-State::State(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32_t>> sizes)
-    : count_(static_cast<uint32_t>(balls.size())) {
-  std::vector<int32_t> all = sizes ? *sizes : std::vector<int32_t>{};
-  // One capacity per tube: a shorter array would be read out of range everywhere below.
-  all.resize(balls.size(), 0);
-  ownLayout_ = std::make_shared<const BoardLayout>(std::move(all));
+State::State(std::vector<int32_t> balls, std::vector<int32_t> sizes) {
+  // One capacity per tube: a shorter array would be read out of range everywhere.
+  sizes.resize(balls.size(), 0);
+  ownLayout_ = std::make_shared<const BoardLayout>(std::move(sizes));
   layout_ = ownLayout_.get();
+  Setup(std::move(balls));
+}
 
+State::State(std::vector<int32_t> balls, std::shared_ptr<const BoardLayout> layout)
+    : ownLayout_(std::move(layout)), layout_(ownLayout_.get()) {
+  Setup(std::move(balls));
+}
+
+void State::Setup(std::vector<int32_t> balls) {
+  count_ = static_cast<uint32_t>(balls.size());
   if (Small()) {
     std::copy(balls.begin(), balls.end(), inline_.begin());
   } else {
@@ -29,9 +36,6 @@ State::State(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32
     }
   }
 }
-
-State::State(std::vector<int32_t> balls, std::vector<int32_t> sizes)
-    : State(std::move(balls), std::make_shared<const std::vector<int32_t>>(std::move(sizes))) {}
 
 State::State(StatePtr _parent, const Move& m)
     : count_(_parent->count_),

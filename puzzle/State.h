@@ -30,9 +30,12 @@ class State final : public IState<State> {
   static constexpr size_t kInlineTubes = 16;
 
  public:
-  // The first state of a search: takes the arrays as they are. `sizes` must have one entry per tube.
-  State(std::vector<int32_t> balls, std::shared_ptr<const std::vector<int32_t>> sizes);
+  // The first state of a search: takes the arrays as they are. `sizes` must have one entry per tube
+  // (missing ones count as 0).
   State(std::vector<int32_t> balls, std::vector<int32_t> sizes);
+  // The same with the capacities already worked out, shared with other searches on that board
+  // shape; `layout` has one capacity per tube.
+  State(std::vector<int32_t> balls, std::shared_ptr<const BoardLayout> layout);
   // A child: the parent's tubes with `m` applied. `m` should be legal in the parent (CanMove).
   State(StatePtr _parent, const Move& m);
 
@@ -95,6 +98,8 @@ class State final : public IState<State> {
   bool Small() const { return count_ <= kInlineTubes; }
   const int32_t* data() const { return Small() ? inline_.data() : heap_.data(); }
   int32_t* data() { return Small() ? inline_.data() : heap_.data(); }
+  // The first state's tubes and running totals, once the layout is set.
+  void Setup(std::vector<int32_t> balls);
   void MakeMove(const Move& m);
   bool CanPour(int32_t from, int32_t to) const;
   bool CheckWin() const;
