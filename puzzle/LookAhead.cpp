@@ -90,14 +90,12 @@ bool LookAhead<N>::Listed(uint32_t id, const BlackList& blackList) const {
 }
 
 template <size_t N>
-void LookAhead<N>::Remember(uint32_t id, RememberedPaths& paths) const {
-  std::array<int32_t, N> canonical;
+void LookAhead<N>::Remember(uint32_t id, RememberedPaths& paths, std::shared_ptr<const BoardLayout> layout) const {
+  paths.BeginPath(std::move(layout));
   for (int64_t i = id; At(static_cast<uint32_t>(i)).parent >= 0; i = At(static_cast<uint32_t>(i)).parent) {
     const Node& node = At(static_cast<uint32_t>(i));
     const Node& parent = At(static_cast<uint32_t>(node.parent));
-    layout_->Canonical(parent.tubes.data(), canonical.data());
-    paths.Add(parent.code, {canonical.data(), layout_->Count()}, parent.tubes[static_cast<size_t>(node.from)],
-              parent.tubes[static_cast<size_t>(node.to)]);
+    paths.Add(parent.code, {parent.tubes.data(), layout_->Count()}, node.from, node.to);
   }
 }
 

@@ -97,8 +97,9 @@ class LookAhead {
   // The record `id` as a State whose line of parents runs through `base`, the State its root
   // record was made from.
   StatePtr Materialize(uint32_t id, const StatePtr& base) const;
-  // Remembers the path to record `id` (a won one) in `paths`, from it back to the base.
-  void Remember(uint32_t id, RememberedPaths& paths) const;
+  // Remembers the path to record `id` (a won one) in `paths`, from it back to the base, whose
+  // capacities are `layout`.
+  void Remember(uint32_t id, RememberedPaths& paths, std::shared_ptr<const BoardLayout> layout) const;
   // Whether the black list holds the position of record `id`; List adds it.
   bool Listed(uint32_t id, const BlackList& blackList) const;
   void List(uint32_t id, BlackList& blackList) const;

@@ -68,7 +68,8 @@ Solver::Solver(std::vector<int32_t> tubes, std::vector<int32_t> tubesSizes, int 
   if (rejected_) {
     firstState_ = std::make_shared<const State>(std::move(tubes), std::move(tubesSizes));
   } else {
-    firstState_ = std::make_shared<const State>(std::move(tubes), LayoutOf(std::move(tubesSizes)));
+    layout_ = LayoutOf(std::move(tubesSizes));
+    firstState_ = std::make_shared<const State>(std::move(tubes), layout_);
   }
   if (rejected_) {
     PuzzleLog::Write("Hint search refused a board the solver cannot hold: " + firstState_->ToString());
@@ -222,7 +223,7 @@ void Solver::Climb() {
       const uint32_t k = level.kids[level.head].id;
       if (look.At(k).won) {
         firstMove_ = Move(look.At(k).firstFrom, look.At(k).firstTo);
-        look.Remember(k, Shared().winningStates);
+        look.Remember(k, Shared().winningStates, layout_);
         return;
       }
       if (!open(k, look.Mark())) return;

@@ -82,6 +82,7 @@ class Solver {
   template <size_t N>
   void Climb();
 
+  std::shared_ptr<const BoardLayout> layout_;  // the capacities, shared with firstState_
   StatePtr firstState_;
   int levelKey_;
   bool rejected_ = false;
