@@ -61,6 +61,19 @@ class BoardLayout {
   };
   static const Decimal kDecimal;
   static uint64_t AppendDigits(uint64_t value, uint64_t digit, size_t count);
+  // Appends the runs from `Digit` down to 0 that are at most `topRun` (counts below the table's end).
+  template <size_t Digit, class CountOf>
+  static uint64_t AppendRuns(uint64_t value, CountOf& countOf, size_t topRun) {
+    if (Digit <= topRun) {
+      const auto times = static_cast<size_t>(countOf(Digit));
+      value = value * kDecimal.power[times] + Digit * kDecimal.repunit[times];
+    }
+    if constexpr (Digit > 0) {
+      return AppendRuns<Digit - 1>(value, countOf, topRun);
+    } else {
+      return value;
+    }
+  }
 };
 
 template <class CountOf, class RunOf>
@@ -69,11 +82,9 @@ int64_t BoardLayout::ValueOfRuns(CountOf countOf, RunOf runOf, size_t topRun) co
   uint64_t value = 0;
   if (standardCount < kDecimal.power.size()) {
     // No count can reach the table's end, and appending no digits is the identity (10^0 = 1 and an
-    // empty repunit), so every digit is appended without a branch.
-    for (size_t digit = topRun + 1; digit-- > 0;) {
-      const auto times = static_cast<size_t>(countOf(digit));
-      value = value * kDecimal.power[times] + digit * kDecimal.repunit[times];
-    }
+    // empty repunit), so every digit is appended without a branch of its own; the digits are
+    // unrolled, each a constant, and only the board's top run decides where to begin.
+    value = AppendRuns<kRuns - 1>(value, countOf, topRun);
   } else {
     for (size_t digit = topRun + 1; digit-- > 0;) {
       const auto times = static_cast<size_t>(countOf(digit));
