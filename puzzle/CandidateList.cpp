@@ -3,14 +3,14 @@
 #include <algorithm>
 
 void CandidateList::Grow() {
-  slots_.assign(slots_.size() * 2, Slot{0, 0});
+  slots_.assign(slots_.size() * 2, Slot{0, 0, 0});
   stamp_ = 1;
   const size_t mask = slots_.size() - 1;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].live) continue;
     size_t slot = entries_[i].code & mask;
     while (slots_[slot].stamp == stamp_) slot = (slot + 1) & mask;
-    slots_[slot] = {stamp_, static_cast<uint32_t>(i)};
+    slots_[slot] = {entries_[i].code, stamp_, static_cast<uint32_t>(i)};
   }
 }
 
@@ -59,7 +59,7 @@ void CandidateList::Clear() {
   live_ = 0;
   // A stamp that wraps would make stale slots look used again: start over with a clean index.
   if (++stamp_ == 0) {
-    std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
+    std::fill(slots_.begin(), slots_.end(), Slot{0, 0, 0});
     stamp_ = 1;
   }
 }

@@ -51,13 +51,14 @@ class CandidateList {
     bool live;
   };
   struct Slot {
+    uint64_t code;   // the entry's, so that a probe past other codes reads no entry
     uint32_t stamp;  // the slot is in use when this is the list's stamp
     uint32_t entry;
   };
   void Grow();
 
   std::vector<Entry> entries_;
-  std::vector<Slot> slots_ = std::vector<Slot>(256, Slot{0, 0});
+  std::vector<Slot> slots_ = std::vector<Slot>(256, Slot{0, 0, 0});
   uint32_t stamp_ = 1;
   size_t live_ = 0;
 };
@@ -68,8 +69,9 @@ CandidateList::Added CandidateList::Add(uint64_t code, int32_t moves, int64_t ke
   const size_t mask = slots_.size() - 1;
   size_t slot = code & mask;
   for (; slots_[slot].stamp == stamp_; slot = (slot + 1) & mask) {
+    if (slots_[slot].code != code) continue;
     Entry& existing = entries_[slots_[slot].entry];
-    if (existing.code != code || !same(existing.id)) continue;
+    if (!same(existing.id)) continue;
     if (moves >= existing.moves) return Added::Kept;
     // The shorter way replaces the old entry at the end of the list, as in a plain list.
     existing.live = false;
@@ -77,7 +79,7 @@ CandidateList::Added CandidateList::Add(uint64_t code, int32_t moves, int64_t ke
     entries_.push_back({code, key, id, moves, true});
     return Added::Shorter;
   }
-  slots_[slot] = {stamp_, static_cast<uint32_t>(entries_.size())};
+  slots_[slot] = {code, stamp_, static_cast<uint32_t>(entries_.size())};
   entries_.push_back({code, key, id, moves, true});
   ++live_;
   return Added::New;
@@ -87,8 +89,9 @@ template <class Same>
 bool CandidateList::Holds(uint64_t code, int32_t moves, Same&& same) const {
   const size_t mask = slots_.size() - 1;
   for (size_t slot = code & mask; slots_[slot].stamp == stamp_; slot = (slot + 1) & mask) {
+    if (slots_[slot].code != code) continue;
     const Entry& existing = entries_[slots_[slot].entry];
-    if (existing.code == code && same(existing.id)) return moves >= existing.moves;
+    if (same(existing.id)) return moves >= existing.moves;
   }
   return false;
 }
