@@ -28,6 +28,10 @@ uint64_t RunCount(int32_t run) {
 template <size_t N>
 uint32_t LookAhead<N>::Root(const State& base) {
   layout_ = &base.layout();
+  standard_ = layout_->standard;
+  sizes_ = layout_->sizes.data();
+  // A tube is finished when its top run is 0 (empty) or the standard capacity (full of one colour).
+  openRuns_ = ~(1u | (1u << standard_));
   base_ = &base;
   const auto id = static_cast<uint32_t>(top_);
   MakeRoot(base, Slot(id));
@@ -249,8 +253,8 @@ typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Mask
   const int32_t run = p.runs[f];
   const int32_t destinationLength = p.lengths[t];
   const int32_t destinationRun = p.runs[t];
-  const int32_t standard = layout_->standard;
-  const int32_t* sizes = layout_->sizes.data();
+  const int32_t standard = standard_;
+  const int32_t* sizes = sizes_;
   const auto poured = HexHelper::Pour(source, destination, run, sizes[t] - destinationLength);
   const int32_t moved = poured.moved;
   // What is left of the run stays on top of the source; the poured balls join the destination's run.
@@ -264,9 +268,7 @@ typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Mask
   c.runs[t] = static_cast<uint8_t>(newDestinationRun);
   c.code = p.code - BoardLayout::TubeCode(source) - BoardLayout::TubeCode(destination) +
            BoardLayout::TubeCode(poured.source) + BoardLayout::TubeCode(poured.destination);
-  // A tube is finished when its top run is 0 (empty) or the standard capacity (full of one colour).
-  const uint32_t open = ~(1u | (1u << standard));
-  const auto unfinished = [&](int32_t r) { return static_cast<int>((open >> r) & 1u); };
+  const auto unfinished = [&](int32_t r) { return static_cast<int>((openRuns_ >> r) & 1u); };
   c.unfinished = static_cast<int8_t>(c.unfinished - unfinished(run) - unfinished(destinationRun) +
                                      unfinished(sourceRun) + unfinished(newDestinationRun));
   if (sizes[f] == standard) c.runCounts += RunCount(sourceRun) - RunCount(run);

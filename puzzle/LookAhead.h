@@ -183,6 +183,9 @@ class LookAhead {
 
   // The Run in progress.
   const BoardLayout* layout_ = nullptr;
+  int32_t standard_ = 0;              // the layout's, at hand
+  const int32_t* sizes_ = nullptr;
+  uint32_t openRuns_ = 0;             // as bits, the top-run lengths of unfinished tubes
   const State* base_ = nullptr;
   int64_t rootId_ = -1;
   const BlackList* blackList_ = nullptr;
