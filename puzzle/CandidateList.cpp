@@ -23,35 +23,35 @@ void CandidateList::TakeInOrder(std::vector<uint32_t>& out) {
   Clear();
 }
 
-void CandidateList::TakeRanked(std::vector<Ranked>& out) {
+void CandidateList::TakeEntries(std::vector<Entry>& out) {
   out.clear();
-  out.reserve(live_);
-  for (const Entry& entry : entries_) {
-    if (entry.live) out.push_back({entry.key, static_cast<uint32_t>(out.size()), entry.id});
-  }
+  out.swap(entries_);
   Clear();
 }
 
 namespace {
 
 // Higher key first; equal keys in list order. A total order, so any sort gives a stable result.
-bool Before(const CandidateList::Ranked& a, const CandidateList::Ranked& b) {
+bool Before(const CandidateList::Entry& a, const CandidateList::Entry& b) {
   return a.key > b.key || (a.key == b.key && a.order < b.order);
 }
 
 }  // namespace
 
-void CandidateList::BringBest(std::vector<Ranked>& list, size_t from) {
-  if (from >= list.size()) return;
-  size_t best = from;
-  for (size_t i = from + 1; i < list.size(); ++i) {
-    if (Before(list[i], list[best])) best = i;
+bool CandidateList::BringBest(std::vector<Entry>& list, size_t from) {
+  size_t best = list.size();
+  for (size_t i = from; i < list.size(); ++i) {
+    if (list[i].live && (best == list.size() || Before(list[i], list[best]))) best = i;
   }
+  if (best == list.size()) return false;
   std::swap(list[from], list[best]);
+  return true;
 }
 
-void CandidateList::SortRest(std::vector<Ranked>& list, size_t from) {
-  if (from < list.size()) std::sort(list.begin() + static_cast<std::ptrdiff_t>(from), list.end(), Before);
+void CandidateList::SortRest(std::vector<Entry>& list, size_t from) {
+  const auto rest = list.begin() + static_cast<std::ptrdiff_t>(std::min(from, list.size()));
+  list.erase(std::remove_if(rest, list.end(), [](const Entry& e) { return !e.live; }), list.end());
+  std::sort(rest, list.end(), Before);
 }
 
 void CandidateList::Clear() {

@@ -5,7 +5,7 @@
 // index instead of a linear scan. It holds ids of positions the caller stores, so it never copies
 // one; the caller says how to tell two positions with the same hash code apart.
 //   list.Add(code, moves, key, id, [&](uint32_t other) { return same(other, id); });
-//   list.TakeRanked(ranked);  CandidateList::BringBest(ranked, 0);  // ranked[0] is the best
+//   list.TakeEntries(entries);  CandidateList::BringBest(entries, 0);  // entries[0] is the best
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,11 +13,15 @@
 class CandidateList {
  public:
   enum class Added { New, Shorter, Kept };
-  // A listed position with its key and its place in the list.
-  struct Ranked {
+  // A listed position with its key and its place in the list; an entry a shorter way replaced is
+  // no longer live.
+  struct Entry {
+    uint64_t code;
     int64_t key;
-    uint32_t order;
     uint32_t id;
+    uint32_t order;
+    int32_t moves;
+    bool live;
   };
 
   // Offers position `id` with hash code `code`, reached in `moves` moves, sorting by `key`. `same(other)`
@@ -31,25 +35,20 @@ class CandidateList {
   size_t Count() const { return live_; }
   // The ids in list order, into `out`; the list is empty afterwards.
   void TakeInOrder(std::vector<uint32_t>& out);
-  // The ids with their keys in list order, into `out`; the list is empty afterwards.
-  void TakeRanked(std::vector<Ranked>& out);
-  // Moves the best of out[from...] (highest key, equal keys in list order) to out[from]. The
-  // search tries candidates one by one and usually stops after the first few, so it picks them as
-  // it goes instead of sorting whole lists.
-  static void BringBest(std::vector<Ranked>& list, size_t from);
-  // Sorts list[from...] best first, for a list the search is going through at length.
-  static void SortRest(std::vector<Ranked>& list, size_t from);
+  // The entries in list order, replaced ones included, into `out` (whose storage the list takes
+  // over); the list is empty afterwards.
+  void TakeEntries(std::vector<Entry>& out);
+  // Moves the best live entry of list[from...] (highest key, equal keys in list order) to
+  // list[from]; false when none is left. The search tries candidates one by one and usually stops
+  // after the first few, so it picks them as it goes instead of sorting whole lists.
+  static bool BringBest(std::vector<Entry>& list, size_t from);
+  // Sorts the live entries of list[from...] best first and drops the others, for a list the search
+  // is going through at length.
+  static void SortRest(std::vector<Entry>& list, size_t from);
   // Empties the list in constant time: the index keeps its size and forgets its slots by stamp.
   void Clear();
 
  private:
-  struct Entry {
-    uint64_t code;
-    int64_t key;
-    uint32_t id;
-    int32_t moves;
-    bool live;
-  };
   struct Slot {
     uint64_t code;   // the entry's, so that a probe past other codes reads no entry
     uint32_t stamp;  // the slot is in use when this is the list's stamp
@@ -76,11 +75,11 @@ CandidateList::Added CandidateList::Add(uint64_t code, int32_t moves, int64_t ke
     // The shorter way replaces the old entry at the end of the list, as in a plain list.
     existing.live = false;
     slots_[slot].entry = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({code, key, id, moves, true});
+    entries_.push_back({code, key, id, static_cast<uint32_t>(entries_.size()), moves, true});
     return Added::Shorter;
   }
   slots_[slot] = {code, stamp_, static_cast<uint32_t>(entries_.size())};
-  entries_.push_back({code, key, id, moves, true});
+  entries_.push_back({code, key, id, static_cast<uint32_t>(entries_.size()), moves, true});
   ++live_;
   return Added::New;
 }

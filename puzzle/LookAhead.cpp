@@ -364,13 +364,14 @@ bool LookAhead<N>::Looping(uint32_t parentId, const Node& child) const {
 }
 
 template <size_t N>
-void LookAhead<N>::TakeRanked(std::vector<CandidateList::Ranked>& out) {
+void LookAhead<N>::TakeEntries(std::vector<CandidateList::Entry>& out) {
   if (won_ >= 0) {
-    out.assign(1, {-1, 0, static_cast<uint32_t>(won_)});
+    const Node& won = At(static_cast<uint32_t>(won_));
+    out.assign(1, {won.code, won.value, static_cast<uint32_t>(won_), 0, won.depth, true});
     candidates_.Clear();
     return;
   }
-  candidates_.TakeRanked(out);
+  candidates_.TakeEntries(out);
 }
 
 template <size_t N>

@@ -9,7 +9,7 @@
 //   LookAhead<16> look;
 //   const uint32_t root = look.Root(*first);
 //   auto outcome = look.Run(root, look.LineOf(root), first->value(), 0, blackList, abortFlag, visited);
-//   look.TakeRanked(kids);  CandidateList::BringBest(kids, 0);
+//   look.TakeEntries(kids);  CandidateList::BringBest(kids, 0);
 //   StatePtr next = look.Materialize(kids[0].id, first);
 // N is the most tubes a record holds (16, or 64 for wide boards). One thread uses it at a time.
 #include <algorithm>
@@ -89,7 +89,7 @@ class LookAhead {
               const std::atomic<bool>& abort, uint64_t& visited);
   // The candidates of the last Run with their values, in the order found (CandidateList::BringBest
   // picks the best); or the won position alone. The list is empty afterwards.
-  void TakeRanked(std::vector<CandidateList::Ranked>& out);
+  void TakeEntries(std::vector<CandidateList::Entry>& out);
   // The same in list order.
   void TakeInOrder(std::vector<uint32_t>& out);
 

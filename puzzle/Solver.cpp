@@ -165,7 +165,7 @@ void Solver::Climb() {
   struct Level {
     uint32_t position = 0;
     typename LookAhead<N>::Line line;
-    std::vector<CandidateList::Ranked> kids;
+    std::vector<CandidateList::Entry> kids;
     size_t head = 0;
     size_t mark = 0;
   };
@@ -195,7 +195,7 @@ void Solver::Climb() {
         look.Run(position, level.line, look.At(position).value, 0, blackList, aborted_, visited);
     statesVisited_.store(visited, std::memory_order_relaxed);
     if (outcome.aborted) return false;
-    look.TakeRanked(level.kids);
+    look.TakeEntries(level.kids);
     ++height;
     return true;
   };
@@ -208,14 +208,16 @@ void Solver::Climb() {
     if (IsAborted()) return;
     Level& level = levels[height - 1];
     const int64_t curValue = look.At(level.position).value;
+    // The candidates are tried best first, equal values in the order found.
+    bool any;
+    if (level.head < kPicked) {
+      any = CandidateList::BringBest(level.kids, level.head);
+    } else {
+      if (level.head == kPicked) CandidateList::SortRest(level.kids, level.head);
+      any = level.head < level.kids.size();
+    }
     bool advance = false;
-    if (level.head < level.kids.size()) {
-      // The candidates are tried best first, equal values in the order found.
-      if (level.head < kPicked) {
-        CandidateList::BringBest(level.kids, level.head);
-      } else if (level.head == kPicked) {
-        CandidateList::SortRest(level.kids, level.head);
-      }
+    if (any) {
       const int64_t kValue = look.At(level.kids[level.head].id).value;
       advance = kValue > curValue || kValue < 0 || curValue % 100 < kValue % 100;
     }

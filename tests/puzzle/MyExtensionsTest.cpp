@@ -115,24 +115,28 @@ TEST(CandidateList, MatchesThePlainListAndPicksAsAStableSortWould) {
       ASSERT_EQ(held, added == CandidateList::Added::Kept);
     }
     ASSERT_EQ(plain.size(), indexed.Count());
-    std::vector<CandidateList::Ranked> ranked;
-    indexed.TakeRanked(ranked);
+    std::vector<CandidateList::Entry> entries;
+    indexed.TakeEntries(entries);
     EXPECT_EQ(0u, indexed.Count());
     StateList listed;
-    for (const auto& r : ranked) listed.push_back(states[r.id]);
+    for (const auto& e : entries) {
+      if (e.live) listed.push_back(states[e.id]);
+    }
     ASSERT_EQ(plain, listed) << "seed " << seed;
 
     // Best first, equal values in list order: picked one at a time, or the rest sorted at once.
     StateList sorted = plain;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const StatePtr& a, const StatePtr& b) { return a->sortValue() > b->sortValue(); });
-    std::vector<CandidateList::Ranked> picked = ranked;
-    CandidateList::SortRest(ranked, 0);
+    std::vector<CandidateList::Entry> picked = entries;
+    CandidateList::SortRest(entries, 0);
+    ASSERT_EQ(sorted.size(), entries.size());
     for (size_t k = 0; k < sorted.size(); ++k) {
-      CandidateList::BringBest(picked, k);
+      ASSERT_TRUE(CandidateList::BringBest(picked, k));
       ASSERT_EQ(sorted[k], states[picked[k].id]) << "seed " << seed << ", pick " << k;
-      ASSERT_EQ(sorted[k], states[ranked[k].id]) << "seed " << seed << ", place " << k;
+      ASSERT_EQ(sorted[k], states[entries[k].id]) << "seed " << seed << ", place " << k;
     }
+    EXPECT_FALSE(CandidateList::BringBest(picked, sorted.size()));
   }
 }
 
