@@ -35,7 +35,7 @@ class BoardLayout {
   // run of each tube (`runOf(i)`, read only for tubes of another capacity): the decimal number of
   // the standard runs longest first, then the other tubes' runs in tube order, wrapping in 64 bits.
   template <class CountOf, class RunOf>
-  int64_t ValueOfRuns(CountOf countOf, RunOf runOf, size_t topRun = kRuns - 1) const;
+  [[gnu::always_inline]] inline int64_t ValueOfRuns(CountOf countOf, RunOf runOf, size_t topRun = kRuns - 1) const;
 
   // The canonical tube sequence of `tubes`: standard tubes sorted ascending, then the others from
   // the last index down. `out` has room for Count() values.
@@ -63,7 +63,7 @@ class BoardLayout {
   static uint64_t AppendDigits(uint64_t value, uint64_t digit, size_t count);
   // Appends the runs from `Digit` down to 0 that are at most `topRun` (counts below the table's end).
   template <size_t Digit, class CountOf>
-  static uint64_t AppendRuns(uint64_t value, CountOf& countOf, size_t topRun) {
+  [[gnu::always_inline]] static uint64_t AppendRuns(uint64_t value, CountOf& countOf, size_t topRun) {
     if (Digit <= topRun) {
       const auto times = static_cast<size_t>(countOf(Digit));
       value = value * kDecimal.power[times] + Digit * kDecimal.repunit[times];
@@ -77,7 +77,7 @@ class BoardLayout {
 };
 
 template <class CountOf, class RunOf>
-int64_t BoardLayout::ValueOfRuns(CountOf countOf, RunOf runOf, size_t topRun) const {
+inline int64_t BoardLayout::ValueOfRuns(CountOf countOf, RunOf runOf, size_t topRun) const {
   // Unsigned, so that more than 19 tubes wrap instead of overflowing.
   uint64_t value = 0;
   if (standardCount < kDecimal.power.size()) {
