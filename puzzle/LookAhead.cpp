@@ -238,7 +238,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
 
 template <size_t N>
 template <int Depth>
-typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Masks& masks, int32_t from,
+inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Masks& masks, int32_t from,
                                                    int32_t to, int& count) {
   ++visited_;
   const auto id = static_cast<uint32_t>(top_);

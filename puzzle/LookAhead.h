@@ -137,7 +137,8 @@ class LookAhead {
   template <int Depth>
   bool Expand(uint32_t id, const Masks* above);
   template <int Depth>
-  Next TryChild(uint32_t parentId, const Masks& masks, int32_t from, int32_t to, int& count);
+  [[gnu::always_inline]] inline Next TryChild(uint32_t parentId, const Masks& masks, int32_t from, int32_t to,
+                                              int& count);
   // Whether some record from the parent (`Depth` pours below the root) up to the base, or some
   // State above the base, is `child`'s position. MayLoop compares only codes and may say yes wrongly.
   template <int Depth>
