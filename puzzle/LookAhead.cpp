@@ -169,20 +169,46 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
   const int32_t lastTo = p.to;
 
   // A child's masks are its parent's with the two poured tubes redone; the root's are built whole.
+  // The last level's children are leaves and need no masks of their own, so it reads its parent's
+  // through a view that puts the two tubes right as it goes.
   Masks masks;
-  if (above != nullptr) {
-    masks = *above;
-    const Node& up = At(static_cast<uint32_t>(p.parent));
+  View view;
+  if (above != nullptr && Depth + 1 >= kMaxDepth) {
+    view = {above, Bit<Bits>(lastFrom) | Bit<Bits>(lastTo), 0, 0, 0, {-1, -1}, {0, 0}};
+    view.occupied = above->occupied & ~view.cut;
+    view.empty = above->empty & ~view.cut;
+    view.full = above->full & ~view.cut;
+    size_t k = 0;
     for (const int32_t i : {lastFrom, lastTo}) {
-      Place(masks, up, i, false);
-      Place(masks, p, i, true);
+      const Bits bit = Bit<Bits>(i);
+      const int32_t length = p.lengths[static_cast<size_t>(i)];
+      const int32_t capacity = sizes_[i];
+      if (length == 0) {
+        if (capacity > 0) view.empty |= bit;
+      } else {
+        view.occupied |= bit;
+        if (length >= capacity) view.full |= bit;
+        view.tops[k] = HexHelper::GetLastDigit(p.tubes[static_cast<size_t>(i)]);
+        view.bits[k] = bit;
+      }
+      ++k;
     }
   } else {
-    masks.topped.fill(0);
-    masks.full = 0;
-    masks.empty = 0;
-    masks.occupied = 0;
-    for (int32_t i = 0; i < n; ++i) Place(masks, p, i, true);
+    if (above != nullptr) {
+      masks = *above;
+      const Node& up = At(static_cast<uint32_t>(p.parent));
+      for (const int32_t i : {lastFrom, lastTo}) {
+        Place(masks, up, i, false);
+        Place(masks, p, i, true);
+      }
+    } else {
+      masks.topped.fill(0);
+      masks.full = 0;
+      masks.empty = 0;
+      masks.occupied = 0;
+      for (int32_t i = 0; i < n; ++i) Place(masks, p, i, true);
+    }
+    view = {&masks, 0, masks.occupied, masks.empty, masks.full, {-1, -1}, {0, 0}};
   }
 
   // The pours in tube order, sources first, found with bit masks: for each source, the destinations
@@ -190,14 +216,14 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
   // unless the source is a complete single-colour tube and the empty tube has its capacity. No
   // pour comes straight back out of the tube just poured into, and a pour cut short must go on.
   const int32_t force = p.force;
-  Bits usable = masks.occupied;
+  Bits usable = view.occupied;
   if (lastTo >= 0) usable &= ~Bit<Bits>(lastTo);
   if (force >= 0) usable &= Bit<Bits>(force);
   const auto destinations = [&](int32_t from) {
     const Node& node = At(id);  // found again by index: records may have moved while children were made
     const auto f = static_cast<size_t>(from);
-    Bits to = (masks.topped[static_cast<size_t>(HexHelper::GetLastDigit(node.tubes[f]))] & ~masks.full) | masks.empty;
-    if (node.runs[f] == node.lengths[f]) to &= ~(masks.empty & static_cast<Bits>(layout_->sameSize[f]));
+    Bits to = (view.Topped(HexHelper::GetLastDigit(node.tubes[f])) & ~view.full) | view.empty;
+    if (node.runs[f] == node.lengths[f]) to &= ~(view.empty & static_cast<Bits>(layout_->sameSize[f]));
     return static_cast<Bits>(to & ~Bit<Bits>(from));
   };
   // Below the top level only pours touching a tube of the previous pour are followed. The others
@@ -212,8 +238,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     for (const int32_t r : {lastFrom, lastTo}) {
       const auto i = static_cast<size_t>(r);
       if (p.lengths[i] >= layout_->sizes[i]) continue;
-      feeders |= p.lengths[i] == 0 ? masks.occupied
-                                   : masks.topped[static_cast<size_t>(HexHelper::GetLastDigit(p.tubes[i]))];
+      feeders |= p.lengths[i] == 0 ? view.occupied : view.Topped(HexHelper::GetLastDigit(p.tubes[i]));
     }
     tried &= feeders;
   }
@@ -224,7 +249,8 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     Bits targets = destinations(from);
     if (onlyRelated && from != lastFrom) targets &= related;
     for (; targets != 0; targets &= targets - 1) {
-      const Next next = TryChild<Depth>(id, masks, from, static_cast<int32_t>(std::countr_zero(targets)), count);
+      const Next next =
+          TryChild<Depth>(id, *view.masks, from, static_cast<int32_t>(std::countr_zero(targets)), count);
       if (next != Next::Continue) return next == Next::Done;
     }
   }

@@ -118,6 +118,21 @@ class LookAhead {
     Bits empty;
     Bits occupied;
   };
+  // The masks as a level reads them: whole masks, or another level's with the tubes in `cut` taken
+  // from the scalar words here and from `tops`/`bits` (the redone tubes' top colours, -1 when empty).
+  struct View {
+    const Masks* masks;
+    Bits cut;
+    Bits occupied;
+    Bits empty;
+    Bits full;
+    std::array<int32_t, 2> tops;
+    std::array<Bits, 2> bits;
+    Bits Topped(int32_t colour) const {
+      return static_cast<Bits>((masks->topped[static_cast<size_t>(colour)] & ~cut) |
+                               (tops[0] == colour ? bits[0] : 0) | (tops[1] == colour ? bits[1] : 0));
+    }
+  };
   enum class Next { Continue, Done, Failed };
 
   // Records live in one array that grows as needed, so a reference to a record is only good until
