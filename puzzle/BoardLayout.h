@@ -20,13 +20,14 @@ class BoardLayout {
 
   size_t Count() const { return sizes.size(); }
 
-  // A strong 64-bit mix of one packed tube (the finaliser of SplitMix64). A position's code is
-  // StartCode() plus the mixes of its tubes, so it ignores tube order and a pour changes it by the
-  // mixes of two tubes.
+  // A 64-bit mix of one packed tube: a multiply by the golden ratio, whose high bits are folded onto
+  // the low ones so that table slots (taken from the low bits) see all of it. One-to-one, so single
+  // tubes never collide. A position's code is StartCode() plus the mixes of its tubes, so it
+  // ignores tube order and a pour changes it by the mixes of two tubes; codes only sort positions
+  // into slots, equal codes are always confirmed on the tubes.
   static uint64_t TubeCode(int32_t tube) {
-    uint64_t x = (static_cast<uint32_t>(tube) + 1) * 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 32)) * 0xD6E8FEB86659FD93ull;
-    return x ^ (x >> 32);
+    const uint64_t x = (static_cast<uint32_t>(tube) + 1) * 0x9E3779B97F4A7C15ull;
+    return x ^ (x >> 29);
   }
   uint64_t StartCode() const;
 
