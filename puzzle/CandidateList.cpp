@@ -23,10 +23,12 @@ void CandidateList::TakeInOrder(std::vector<uint32_t>& out) {
   Clear();
 }
 
-void CandidateList::TakeEntries(std::vector<Entry>& out) {
+size_t CandidateList::TakeEntries(std::vector<Entry>& out) {
+  const size_t best = bestKnown_ ? best_ : kUnknown;
   out.clear();
   out.swap(entries_);
   Clear();
+  return best;
 }
 
 namespace {
@@ -57,6 +59,8 @@ void CandidateList::SortRest(std::vector<Entry>& list, size_t from) {
 void CandidateList::Clear() {
   entries_.clear();
   live_ = 0;
+  best_ = kUnknown;
+  bestKnown_ = true;
   // A stamp that wraps would make stale slots look used again: start over with a clean index.
   if (++stamp_ == 0) {
     std::fill(slots_.begin(), slots_.end(), Slot{0, 0, 0});

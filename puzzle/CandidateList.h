@@ -8,6 +8,7 @@
 //   list.TakeEntries(entries);  CandidateList::BringBest(entries, 0);  // entries[0] is the best
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 class CandidateList {
@@ -36,8 +37,10 @@ class CandidateList {
   // The ids in list order, into `out`; the list is empty afterwards.
   void TakeInOrder(std::vector<uint32_t>& out);
   // The entries in list order, replaced ones included, into `out` (whose storage the list takes
-  // over); the list is empty afterwards.
-  void TakeEntries(std::vector<Entry>& out);
+  // over); the list is empty afterwards. Returns the index of the best live entry when the list
+  // kept track of it (it does unless the best was replaced), or kUnknown.
+  static constexpr size_t kUnknown = SIZE_MAX;
+  size_t TakeEntries(std::vector<Entry>& out);
   // Moves the best live entry of list[from...] (highest key, equal keys in list order) to
   // list[from]; false when none is left. The search tries candidates one by one and usually stops
   // after the first few, so it picks them as it goes instead of sorting whole lists.
@@ -60,6 +63,9 @@ class CandidateList {
   std::vector<Slot> slots_ = std::vector<Slot>(256, Slot{0, 0, 0});
   uint32_t stamp_ = 1;
   size_t live_ = 0;
+  // The best live entry so far: a new entry is best when its key is higher, as it comes last.
+  size_t best_ = kUnknown;
+  bool bestKnown_ = true;
 };
 
 template <class Same>
@@ -74,11 +80,14 @@ CandidateList::Added CandidateList::Add(uint64_t code, int32_t moves, int64_t ke
     if (moves >= existing.moves) return Added::Kept;
     // The shorter way replaces the old entry at the end of the list, as in a plain list.
     existing.live = false;
+    if (best_ == slots_[slot].entry) bestKnown_ = false;
+    if (bestKnown_ && key > entries_[best_].key) best_ = entries_.size();
     slots_[slot].entry = static_cast<uint32_t>(entries_.size());
     entries_.push_back({code, key, id, static_cast<uint32_t>(entries_.size()), moves, true});
     return Added::Shorter;
   }
   slots_[slot] = {code, stamp_, static_cast<uint32_t>(entries_.size())};
+  if (bestKnown_ && (best_ == kUnknown || key > entries_[best_].key)) best_ = entries_.size();
   entries_.push_back({code, key, id, static_cast<uint32_t>(entries_.size()), moves, true});
   ++live_;
   return Added::New;

@@ -390,14 +390,14 @@ bool LookAhead<N>::Looping(uint32_t parentId, const Node& child) const {
 }
 
 template <size_t N>
-void LookAhead<N>::TakeEntries(std::vector<CandidateList::Entry>& out) {
+size_t LookAhead<N>::TakeEntries(std::vector<CandidateList::Entry>& out) {
   if (won_ >= 0) {
     const Node& won = At(static_cast<uint32_t>(won_));
     out.assign(1, {won.code, won.value, static_cast<uint32_t>(won_), 0, won.depth, true});
     candidates_.Clear();
-    return;
+    return 0;
   }
-  candidates_.TakeEntries(out);
+  return candidates_.TakeEntries(out);
 }
 
 template <size_t N>

@@ -88,8 +88,9 @@ class LookAhead {
   Outcome Run(uint32_t root, const Line& line, int64_t valueBase, int depth, const BlackList& blackList,
               const std::atomic<bool>& abort, uint64_t& visited);
   // The candidates of the last Run with their values, in the order found (CandidateList::BringBest
-  // picks the best); or the won position alone. The list is empty afterwards.
-  void TakeEntries(std::vector<CandidateList::Entry>& out);
+  // picks the best); or the won position alone. The list is empty afterwards. Returns the index of
+  // the best when known (CandidateList::TakeEntries).
+  size_t TakeEntries(std::vector<CandidateList::Entry>& out);
   // The same in list order.
   void TakeInOrder(std::vector<uint32_t>& out);
 

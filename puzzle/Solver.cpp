@@ -166,6 +166,7 @@ void Solver::Climb() {
     uint32_t position = 0;
     typename LookAhead<N>::Line line;
     std::vector<CandidateList::Entry> kids;
+    size_t best = CandidateList::kUnknown;  // the best kid, when the look-ahead kept track of it
     size_t head = 0;
     size_t mark = 0;
   };
@@ -195,7 +196,7 @@ void Solver::Climb() {
         look.Run(position, level.line, look.At(position).value, 0, blackList, aborted_, visited);
     statesVisited_.store(visited, std::memory_order_relaxed);
     if (outcome.aborted) return false;
-    look.TakeEntries(level.kids);
+    level.best = look.TakeEntries(level.kids);
     ++height;
     return true;
   };
@@ -210,7 +211,10 @@ void Solver::Climb() {
     const int64_t curValue = look.At(level.position).value;
     // The candidates are tried best first, equal values in the order found.
     bool any;
-    if (level.head < kPicked) {
+    if (level.head == 0 && level.best != CandidateList::kUnknown) {
+      std::swap(level.kids[0], level.kids[level.best]);
+      any = true;
+    } else if (level.head < kPicked) {
       any = CandidateList::BringBest(level.kids, level.head);
     } else {
       if (level.head == kPicked) CandidateList::SortRest(level.kids, level.head);
