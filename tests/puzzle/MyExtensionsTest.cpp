@@ -102,6 +102,7 @@ TEST(StateEquals, AgreesWithTheHashTextWithinOneSearch) {
 }
 
 TEST(CandidateList, MatchesThePlainListAndPicksAsAStableSortWould) {
+  int known = 0;
   for (unsigned seed = 1; seed <= 20; ++seed) {
     const StateList states = RandomWalkStates(seed, 400);
     StateList plain;
@@ -116,7 +117,7 @@ TEST(CandidateList, MatchesThePlainListAndPicksAsAStableSortWould) {
     }
     ASSERT_EQ(plain.size(), indexed.Count());
     std::vector<CandidateList::Entry> entries;
-    indexed.TakeEntries(entries);
+    const size_t best = indexed.TakeEntries(entries);
     EXPECT_EQ(0u, indexed.Count());
     StateList listed;
     for (const auto& e : entries) {
@@ -128,6 +129,11 @@ TEST(CandidateList, MatchesThePlainListAndPicksAsAStableSortWould) {
     StateList sorted = plain;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const StatePtr& a, const StatePtr& b) { return a->sortValue() > b->sortValue(); });
+    // The best the list kept track of, when it could, is the first of the sorted list.
+    if (best != CandidateList::kUnknown) {
+      ASSERT_EQ(sorted.front(), states[entries[best].id]) << "seed " << seed;
+      ++known;
+    }
     std::vector<CandidateList::Entry> picked = entries;
     CandidateList::SortRest(entries, 0);
     ASSERT_EQ(sorted.size(), entries.size());
@@ -138,6 +144,7 @@ TEST(CandidateList, MatchesThePlainListAndPicksAsAStableSortWould) {
     }
     EXPECT_FALSE(CandidateList::BringBest(picked, sorted.size()));
   }
+  EXPECT_GT(known, 0);
 }
 
 TEST(BlackList, MembershipAndCountMatchAListOfHashTexts) {
