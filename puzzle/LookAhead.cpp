@@ -143,17 +143,24 @@ void LookAhead<N>::MakeRoot(const State& root, Node& node) const {
 template <size_t N>
 void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) const {
   const Bits bit = Bit<Bits>(i);
-  const int32_t capacity = layout_->sizes[static_cast<size_t>(i)];
-  const int32_t length = node.lengths[static_cast<size_t>(i)];
   const auto top = static_cast<size_t>(HexHelper::GetLastDigit(node.tubes[static_cast<size_t>(i)]));
-  const auto set = [&](Bits& bits) { bits = in ? (bits | bit) : (bits & ~bit); };
-  if (length == 0) {
-    if (capacity > 0) set(masks.empty);
+  if (!in) {
+    // A tube's bit is in no mask but its own, so taking it out clears it everywhere; an empty
+    // tube's top digit is 0, whose entry never holds it.
+    masks.empty &= ~bit;
+    masks.occupied &= ~bit;
+    masks.full &= ~bit;
+    masks.topped[top] &= ~bit;
     return;
   }
-  set(masks.occupied);
-  set(masks.topped[top]);
-  if (length >= capacity) set(masks.full);
+  // Without branches: which masks a tube joins depends on the position, which branches guess badly.
+  const int32_t capacity = sizes_[i];
+  const int32_t length = node.lengths[static_cast<size_t>(i)];
+  const auto when = [&](bool condition) { return static_cast<Bits>(bit & (Bits{0} - static_cast<Bits>(condition))); };
+  masks.empty |= when(length == 0 && capacity > 0);
+  masks.occupied |= when(length > 0);
+  masks.full |= when(length > 0 && length >= capacity);
+  masks.topped[top] |= when(length > 0);
 }
 
 template <size_t N>
