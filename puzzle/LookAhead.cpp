@@ -72,12 +72,15 @@ typename LookAhead<N>::Outcome LookAhead<N>::Run(uint32_t root, const Line& line
     return outcome;
   }
   if (depth >= kMaxDepth || Listed(root, blackList)) return outcome;
-  switch (depth) {
-    case 0: outcome.found = Expand<0>(root, nullptr); break;
-    case 1: outcome.found = Expand<1>(root, nullptr); break;
-    case 2: outcome.found = Expand<2>(root, nullptr); break;
-    default: outcome.found = Expand<3>(root, nullptr); break;
-  }
+  const auto expand = [&]<bool Uniform>() {
+    switch (depth) {
+      case 0: return Expand<0, Uniform>(root, nullptr);
+      case 1: return Expand<1, Uniform>(root, nullptr);
+      case 2: return Expand<2, Uniform>(root, nullptr);
+      default: return Expand<3, Uniform>(root, nullptr);
+    }
+  };
+  outcome.found = layout_->uniform ? expand.template operator()<true>() : expand.template operator()<false>();
   visited += visited_;
   outcome.aborted = aborted_;
   outcome.won = won_ >= 0;
@@ -141,6 +144,7 @@ void LookAhead<N>::MakeRoot(const State& root, Node& node) const {
 }
 
 template <size_t N>
+template <bool Uniform>
 void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) const {
   const Bits bit = Bit<Bits>(i);
   const auto top = static_cast<size_t>(HexHelper::GetLastDigit(node.tubes[static_cast<size_t>(i)]));
@@ -154,7 +158,7 @@ void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) con
     return;
   }
   // Without branches: which masks a tube joins depends on the position, which branches guess badly.
-  const int32_t capacity = sizes_[i];
+  const int32_t capacity = Capacity<Uniform>(i);
   const int32_t length = node.lengths[static_cast<size_t>(i)];
   const auto when = [&](bool condition) { return static_cast<Bits>(bit & (Bits{0} - static_cast<Bits>(condition))); };
   masks.empty |= when(length == 0 && capacity > 0);
@@ -164,7 +168,7 @@ void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) con
 }
 
 template <size_t N>
-template <int Depth>
+template <int Depth, bool Uniform>
 bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
   if (abort_->load(std::memory_order_relaxed)) {
     aborted_ = true;
@@ -189,7 +193,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     for (const int32_t i : {lastFrom, lastTo}) {
       const Bits bit = Bit<Bits>(i);
       const int32_t length = p.lengths[static_cast<size_t>(i)];
-      const int32_t capacity = sizes_[i];
+      const int32_t capacity = Capacity<Uniform>(i);
       if (length == 0) {
         if (capacity > 0) view.empty |= bit;
       } else {
@@ -205,15 +209,15 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
       masks = *above;
       const Node& up = At(static_cast<uint32_t>(p.parent));
       for (const int32_t i : {lastFrom, lastTo}) {
-        Place(masks, up, i, false);
-        Place(masks, p, i, true);
+        Place<Uniform>(masks, up, i, false);
+        Place<Uniform>(masks, p, i, true);
       }
     } else {
       masks.topped.fill(0);
       masks.full = 0;
       masks.empty = 0;
       masks.occupied = 0;
-      for (int32_t i = 0; i < n; ++i) Place(masks, p, i, true);
+      for (int32_t i = 0; i < n; ++i) Place<Uniform>(masks, p, i, true);
     }
     view = {&masks, 0, masks.occupied, masks.empty, masks.full, {-1, -1}, {0, 0}};
   }
@@ -230,7 +234,10 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     const Node& node = At(id);  // found again by index: records may have moved while children were made
     const auto f = static_cast<size_t>(from);
     Bits to = (view.Topped(HexHelper::GetLastDigit(node.tubes[f])) & ~view.full) | view.empty;
-    if (node.runs[f] == node.lengths[f]) to &= ~(view.empty & static_cast<Bits>(layout_->sameSize[f]));
+    // A complete single-colour tube is not poured into an empty tube of its own capacity.
+    if (node.runs[f] == node.lengths[f]) {
+      to &= Uniform ? ~view.empty : ~(view.empty & static_cast<Bits>(layout_->sameSize[f]));
+    }
     return static_cast<Bits>(to & ~Bit<Bits>(from));
   };
   // Below the top level only pours touching a tube of the previous pour are followed. The others
@@ -244,7 +251,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     Bits feeders = Bit<Bits>(lastFrom);
     for (const int32_t r : {lastFrom, lastTo}) {
       const auto i = static_cast<size_t>(r);
-      if (p.lengths[i] >= layout_->sizes[i]) continue;
+      if (p.lengths[i] >= Capacity<Uniform>(r)) continue;
       feeders |= p.lengths[i] == 0 ? view.occupied : view.Topped(HexHelper::GetLastDigit(p.tubes[i]));
     }
     tried &= feeders;
@@ -257,7 +264,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     if (onlyRelated && from != lastFrom) targets &= related;
     for (; targets != 0; targets &= targets - 1) {
       const Next next =
-          TryChild<Depth>(id, *view.masks, from, static_cast<int32_t>(std::countr_zero(targets)), count);
+          TryChild<Depth, Uniform>(id, *view.masks, from, static_cast<int32_t>(std::countr_zero(targets)), count);
       if (next != Next::Continue) return next == Next::Done;
     }
   }
@@ -270,7 +277,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
 }
 
 template <size_t N>
-template <int Depth>
+template <int Depth, bool Uniform>
 inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Masks& masks, int32_t from,
                                                    int32_t to, int& count) {
   ++visited_;
@@ -288,7 +295,7 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   const int32_t destinationRun = p.runs[t];
   const int32_t standard = standard_;
   const int32_t* sizes = sizes_;
-  const auto poured = HexHelper::Pour(source, destination, run, sizes[t] - destinationLength);
+  const auto poured = HexHelper::Pour(source, destination, run, Capacity<Uniform>(to) - destinationLength);
   const int32_t moved = poured.moved;
   // What is left of the run stays on top of the source; the poured balls join the destination's run.
   const int32_t sourceRun = moved < run ? run - moved : HexHelper::GetSameColorLength(poured.source);
@@ -304,8 +311,8 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   const auto unfinished = [&](int32_t r) { return static_cast<int>((openRuns_ >> r) & 1u); };
   c.unfinished = static_cast<int8_t>(c.unfinished - unfinished(run) - unfinished(destinationRun) +
                                      unfinished(sourceRun) + unfinished(newDestinationRun));
-  if (sizes[f] == standard) c.runCounts += RunCount(sourceRun) - RunCount(run);
-  if (sizes[t] == standard) c.runCounts += RunCount(newDestinationRun) - RunCount(destinationRun);
+  if (Uniform || sizes[f] == standard) c.runCounts += RunCount(sourceRun) - RunCount(run);
+  if (Uniform || sizes[t] == standard) c.runCounts += RunCount(newDestinationRun) - RunCount(destinationRun);
   const bool forced = moved < run;
   c.force = static_cast<int8_t>(forced ? from : -1);
   c.from = static_cast<int8_t>(from);
@@ -350,7 +357,7 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   } else {
     ++top_;
     pathCodes_[c.depth] = c.code;
-    if (!Expand<Depth + 1>(id, &masks)) {
+    if (!Expand<Depth + 1, Uniform>(id, &masks)) {
       if (aborted_) return Next::Failed;
       // A dead end keeps nothing of what it made.
       top_ = id;

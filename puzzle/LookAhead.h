@@ -146,13 +146,19 @@ class LookAhead {
   }
   void MakeRoot(const State& root, Node& node) const;
   // Puts tube `i` of `node` into the masks, or takes it out.
+  template <bool Uniform>
   [[gnu::always_inline]] inline void Place(Masks& masks, const Node& node, int32_t i, bool in) const;
+  // Tube `i`'s capacity; on a board whose tubes all have one capacity (Uniform), that one.
+  template <bool Uniform>
+  int32_t Capacity(int32_t i) const { return Uniform ? standard_ : sizes_[i]; }
   // The look-ahead below record `id`, `Depth` pours below the top level; `above` holds its parent's
   // masks (none for the root). False for a dead end. The depth is a template argument so that each
   // level is compiled with what it does (only the last makes leaves) and leaves are tried inline.
-  template <int Depth>
+  // Boards whose tubes all have one capacity, nearly every board of the game, are searched by their
+  // own instances (Uniform), which skip every capacity look-up.
+  template <int Depth, bool Uniform>
   bool Expand(uint32_t id, const Masks* above);
-  template <int Depth>
+  template <int Depth, bool Uniform>
   [[gnu::always_inline]] inline Next TryChild(uint32_t parentId, const Masks& masks, int32_t from, int32_t to,
                                               int& count);
   // Whether some record from the parent (`Depth` pours below the root) up to the base, or some
