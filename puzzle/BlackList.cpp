@@ -57,7 +57,16 @@ void BlackList::Grow() {
 }
 
 void BlackList::Clear() {
+  // Each level starts with an empty list and most levels list a few positions: their slots are
+  // emptied one by one and the table keeps its size, instead of being filled anew.
+  if (!slots_.empty()) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      size_t slot = entries_[i].code & mask;
+      while (slots_[slot] != static_cast<int32_t>(i + 1)) slot = (slot + 1) & mask;
+      slots_[slot] = 0;
+    }
+  }
   entries_.clear();
   pool_.clear();
-  slots_.clear();
 }

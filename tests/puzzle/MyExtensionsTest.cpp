@@ -148,10 +148,17 @@ TEST(CandidateList, MatchesThePlainListAndPicksAsAStableSortWould) {
 }
 
 TEST(BlackList, MembershipAndCountMatchAListOfHashTexts) {
+  // One set for every seed, emptied between them (as for each new level), some of them large
+  // enough to make it grow.
+  BlackList set;
+  StateList before;
   for (unsigned seed = 1; seed <= 10; ++seed) {
-    const StateList states = RandomWalkStates(seed, 600);
+    set.Clear();
+    ASSERT_EQ(0u, set.Count());
+    for (const auto& s : before) ASSERT_FALSE(set.Contains(*s));
+    const StateList states = RandomWalkStates(seed, 200 * seed);
+    before = states;
     std::vector<std::string> texts;
-    BlackList set;
     for (size_t i = 0; i < states.size(); ++i) {
       const State& s = *states[i];
       const bool listed = std::find(texts.begin(), texts.end(), s.hash()) != texts.end();
