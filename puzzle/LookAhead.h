@@ -4,13 +4,14 @@
 // (after the first pour, only pours touching a tube of the pour before) whose value beats a base,
 // each once by its shortest way; or a won position as soon as one is met. This is where the search
 // spends its time, so the positions it makes are compact fixed-size records in stack-ordered
-// storage instead of States: a record copies its parent and redoes the two tubes a pour changes,
-// and only the few positions the climb steps into become States (Materialize).
+// storage instead of States: a record copies its parent and redoes the two tubes a pour changes.
+// The climb steps from record to record and makes no States at all; a won path is remembered as
+// records (Remember), and callers that want States get them made (Materialize).
 //   LookAhead<16> look;
 //   const uint32_t root = look.Root(*first);
 //   auto outcome = look.Run(root, look.LineOf(root), first->value(), 0, blackList, abortFlag, visited);
 //   look.TakeEntries(kids);  CandidateList::BringBest(kids, 0);
-//   StatePtr next = look.Materialize(kids[0].id, first);
+//   uint32_t next = kids[0].id;  // the next root, or look.Materialize(next, first) for a State
 // N is the most tubes a record holds (16, or 64 for wide boards). One thread uses it at a time.
 #include <algorithm>
 #include <array>
@@ -33,7 +34,7 @@
 template <size_t N>
 class LookAhead {
  public:
-  // The look-ahead depth in pours.
+  // The look-ahead depth in pours (Solver::maxDepth).
   static constexpr int kMaxDepth = 4;
 
   // One position of the look-ahead.

@@ -26,6 +26,8 @@ SharedLists& Shared() {
   return shared;
 }
 
+static_assert(LookAhead<16>::kMaxDepth == Solver::maxDepth);
+
 // Boards up to this many tubes take the narrow look-ahead records, which is every board of the game.
 constexpr size_t kNarrow = 16;
 
