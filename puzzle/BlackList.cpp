@@ -34,8 +34,7 @@ bool BlackList::Add(uint64_t code, std::span<const int32_t> canonical) {
   if (Find(code, canonical) >= 0) return false;
   // Keep the table at most half full so probes stay short.
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-  const Entry entry{code, static_cast<uint32_t>(pool_.size()),
-                    static_cast<uint32_t>(canonical.size())};
+  const Entry entry{code, static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(canonical.size())};
   pool_.insert(pool_.end(), canonical.begin(), canonical.end());
   entries_.push_back(entry);
   const size_t mask = slots_.size() - 1;

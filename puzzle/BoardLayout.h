@@ -36,7 +36,8 @@ class BoardLayout {
   // run of each tube (`runOf(i)`, read only for tubes of another capacity): the decimal number of
   // the standard runs longest first, then the other tubes' runs in tube order, wrapping in 64 bits.
   template <class CountOf, class RunOf>
-  [[gnu::always_inline]] inline int64_t ValueOfRuns(CountOf countOf, RunOf runOf, size_t topRun = kRuns - 1) const;
+  [[gnu::always_inline]] inline int64_t ValueOfRuns(CountOf countOf, RunOf runOf,
+                                                    size_t topRun = kRuns - 1) const;
 
   // The canonical tube sequence of `tubes`: standard tubes sorted ascending, then the others from
   // the last index down. `out` has room for Count() values.

@@ -6,9 +6,9 @@
 // one; the caller says how to tell two positions with the same hash code apart.
 //   list.Add(code, moves, key, id, [&](uint32_t other) { return same(other, id); });
 //   list.TakeEntries(entries);  CandidateList::BringBest(entries, 0);  // entries[0] is the best
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <climits>
 #include <vector>
 
 class CandidateList {

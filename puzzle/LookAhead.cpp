@@ -47,15 +47,16 @@ typename LookAhead<N>::Line LookAhead<N>::LineOf(uint32_t root, const Line* abov
     line.Sift(At(static_cast<uint32_t>(i)).code);
   }
   if (i < 0) {
-    for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) line.Sift(s->hashCode());
+    for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get())
+      line.Sift(s->hashCode());
   }
   return line;
 }
 
 template <size_t N>
-typename LookAhead<N>::Outcome LookAhead<N>::Run(uint32_t root, const Line& line, int64_t valueBase, int depth,
-                                                 const BlackList& blackList, const std::atomic<bool>& abort,
-                                                 uint64_t& visited) {
+typename LookAhead<N>::Outcome LookAhead<N>::Run(uint32_t root, const Line& line, int64_t valueBase,
+                                                 int depth, const BlackList& blackList,
+                                                 const std::atomic<bool>& abort, uint64_t& visited) {
   rootId_ = root;
   line_ = &line;
   blackList_ = &blackList;
@@ -74,10 +75,14 @@ typename LookAhead<N>::Outcome LookAhead<N>::Run(uint32_t root, const Line& line
   if (depth >= kMaxDepth || Listed(root, blackList)) return outcome;
   const auto expand = [&]<bool Uniform>() {
     switch (depth) {
-      case 0: return Expand<0, Uniform>(root, nullptr);
-      case 1: return Expand<1, Uniform>(root, nullptr);
-      case 2: return Expand<2, Uniform>(root, nullptr);
-      default: return Expand<3, Uniform>(root, nullptr);
+      case 0:
+        return Expand<0, Uniform>(root, nullptr);
+      case 1:
+        return Expand<1, Uniform>(root, nullptr);
+      case 2:
+        return Expand<2, Uniform>(root, nullptr);
+      default:
+        return Expand<3, Uniform>(root, nullptr);
     }
   };
   outcome.found = layout_->uniform ? expand.template operator()<true>() : expand.template operator()<false>();
@@ -97,7 +102,8 @@ bool LookAhead<N>::Listed(uint32_t id, const BlackList& blackList) const {
 }
 
 template <size_t N>
-void LookAhead<N>::Remember(uint32_t id, RememberedPaths& paths, std::shared_ptr<const BoardLayout> layout) const {
+void LookAhead<N>::Remember(uint32_t id, RememberedPaths& paths,
+                            std::shared_ptr<const BoardLayout> layout) const {
   paths.BeginPath(std::move(layout));
   for (int64_t i = id; At(static_cast<uint32_t>(i)).parent >= 0; i = At(static_cast<uint32_t>(i)).parent) {
     const Node& node = At(static_cast<uint32_t>(i));
@@ -160,7 +166,9 @@ void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) con
   // Without branches: which masks a tube joins depends on the position, which branches guess badly.
   const int32_t capacity = Capacity<Uniform>(i);
   const int32_t length = node.lengths[static_cast<size_t>(i)];
-  const auto when = [&](bool condition) { return static_cast<Bits>(bit & (Bits{0} - static_cast<Bits>(condition))); };
+  const auto when = [&](bool condition) {
+    return static_cast<Bits>(bit & (Bits{0} - static_cast<Bits>(condition)));
+  };
   masks.empty |= when(length == 0 && capacity > 0);
   masks.occupied |= when(length > 0);
   masks.full |= when(length > 0 && length >= capacity);
@@ -263,8 +271,8 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     Bits targets = destinations(from);
     if (onlyRelated && from != lastFrom) targets &= related;
     for (; targets != 0; targets &= targets - 1) {
-      const Next next =
-          TryChild<Depth, Uniform>(id, *view.masks, from, static_cast<int32_t>(std::countr_zero(targets)), count);
+      const Next next = TryChild<Depth, Uniform>(id, *view.masks, from,
+                                                 static_cast<int32_t>(std::countr_zero(targets)), count);
       if (next != Next::Continue) return next == Next::Done;
     }
   }
@@ -279,7 +287,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
 template <size_t N>
 template <int Depth, bool Uniform>
 inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Masks& masks, int32_t from,
-                                                   int32_t to, int& count) {
+                                                          int32_t to, int& count) {
   ++visited_;
   const auto id = static_cast<uint32_t>(top_);
   // The child is written into the next free record and kept only if something needs it.
@@ -398,7 +406,8 @@ bool LookAhead<N>::Looping(uint32_t parentId, const Node& child) const {
     if (s.code == child.code && Same(s, child)) return true;
   }
   for (const State* s = base_->Parent().get(); s != nullptr; s = s->Parent().get()) {
-    if (s->hashCode() == child.code && layout_->SamePosition(s->tubes().data(), child.tubes.data())) return true;
+    if (s->hashCode() == child.code && layout_->SamePosition(s->tubes().data(), child.tubes.data()))
+      return true;
   }
   return false;
 }

@@ -151,7 +151,9 @@ class LookAhead {
   [[gnu::always_inline]] inline void Place(Masks& masks, const Node& node, int32_t i, bool in) const;
   // Tube `i`'s capacity; on a board whose tubes all have one capacity (Uniform), that one.
   template <bool Uniform>
-  int32_t Capacity(int32_t i) const { return Uniform ? standard_ : sizes_[i]; }
+  int32_t Capacity(int32_t i) const {
+    return Uniform ? standard_ : sizes_[i];
+  }
   // The look-ahead below record `id`, `Depth` pours below the top level; `above` holds its parent's
   // masks (none for the root). False for a dead end. The depth is a template argument so that each
   // level is compiled with what it does (only the last makes leaves) and leaves are tried inline.
@@ -207,9 +209,9 @@ class LookAhead {
 
   // The Run in progress.
   const BoardLayout* layout_ = nullptr;
-  int32_t standard_ = 0;              // the layout's, at hand
+  int32_t standard_ = 0;  // the layout's, at hand
   const int32_t* sizes_ = nullptr;
-  uint32_t openRuns_ = 0;             // as bits, the top-run lengths of unfinished tubes
+  uint32_t openRuns_ = 0;  // as bits, the top-run lengths of unfinished tubes
   const State* base_ = nullptr;
   int64_t rootId_ = -1;
   const BlackList* blackList_ = nullptr;

@@ -173,7 +173,7 @@ void Solver::Climb() {
     size_t mark = 0;
   };
   static std::vector<Level>& levels = *new std::vector<Level>;  // never destroyed, like the shared lists
-  size_t height = 0;  // levels in use
+  size_t height = 0;                                            // levels in use
   struct Left {
     std::vector<Level>& levels;
     LookAhead<N>& look;

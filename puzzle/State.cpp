@@ -139,7 +139,8 @@ bool State::didWin() const {
 int64_t State::CalcValue() const {
   if (didWin()) return -1;
   if (childForceFrom_ >= 0) return 1;
-  return layout_->ValueOfRuns([this](size_t run) { return runCounts_[run]; }, [this](size_t i) { return TubeRun(i); });
+  return layout_->ValueOfRuns([this](size_t run) { return runCounts_[run]; },
+                              [this](size_t i) { return TubeRun(i); });
 }
 
 int64_t State::value() const {
@@ -235,10 +236,12 @@ std::optional<Move> State::GetMappedMove(const State& s) const {
       static_cast<size_t>(move_->toIndex) >= from.size()) {
     return std::nullopt;
   }
-  return MapMove(from[static_cast<size_t>(move_->fromIndex)], from[static_cast<size_t>(move_->toIndex)], s.tubes());
+  return MapMove(from[static_cast<size_t>(move_->fromIndex)], from[static_cast<size_t>(move_->toIndex)],
+                 s.tubes());
 }
 
-std::optional<Move> State::MapMove(int32_t sourceTube, int32_t destinationTube, std::span<const int32_t> tubes) {
+std::optional<Move> State::MapMove(int32_t sourceTube, int32_t destinationTube,
+                                   std::span<const int32_t> tubes) {
   const auto first = [&](int32_t v) {
     const auto it = std::find(tubes.begin(), tubes.end(), v);
     return it == tubes.end() ? -1 : static_cast<int32_t>(it - tubes.begin());

@@ -74,7 +74,8 @@ class State final : public IState<State> {
   // A pour out of the tube holding `sourceTube` into the tube holding `destinationTube`, in the
   // indices of `tubes`: the first tube with each value, the last for the destination when both are
   // the same tube. Empty when a value is missing.
-  static std::optional<Move> MapMove(int32_t sourceTube, int32_t destinationTube, std::span<const int32_t> tubes);
+  static std::optional<Move> MapMove(int32_t sourceTube, int32_t destinationTube,
+                                     std::span<const int32_t> tubes);
   // "[0012, 0000] sortvalue = 21": each tube in hexadecimal padded to its capacity.
   std::string ToString() const;
 
