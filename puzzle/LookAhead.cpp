@@ -25,6 +25,8 @@ uint64_t RunCount(int32_t run) {
 
 }  // namespace
 
+static_assert(sizeof(LookAhead<16>::Node) == 128);
+
 template <size_t N>
 uint32_t LookAhead<N>::Root(const State& base) {
   layout_ = &base.layout();
@@ -102,6 +104,13 @@ bool LookAhead<N>::Listed(uint32_t id, const BlackList& blackList) const {
 }
 
 template <size_t N>
+Move LookAhead<N>::FirstPour(uint32_t id) const {
+  uint32_t i = id;
+  while (At(static_cast<uint32_t>(At(i).parent)).parent >= 0) i = static_cast<uint32_t>(At(i).parent);
+  return Move(At(i).from, At(i).to);
+}
+
+template <size_t N>
 void LookAhead<N>::Remember(uint32_t id, RememberedPaths& paths,
                             std::shared_ptr<const BoardLayout> layout) const {
   paths.BeginPath(std::move(layout));
@@ -143,10 +152,6 @@ void LookAhead<N>::MakeRoot(const State& root, Node& node) const {
   node.force = static_cast<int8_t>(root.childForceFrom());
   node.from = static_cast<int8_t>(root.move() ? root.move()->fromIndex : -1);
   node.to = static_cast<int8_t>(root.move() ? root.move()->toIndex : -1);
-  node.firstFrom = static_cast<int8_t>(root.firstMove() ? root.firstMove()->fromIndex : -1);
-  node.firstTo = static_cast<int8_t>(root.firstMove() ? root.firstMove()->toIndex : -1);
-  node.depth = 0;
-  node.won = root.didWin();
 }
 
 template <size_t N>
@@ -325,14 +330,8 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   c.force = static_cast<int8_t>(forced ? from : -1);
   c.from = static_cast<int8_t>(from);
   c.to = static_cast<int8_t>(to);
-  if (p.firstFrom < 0) {
-    c.firstFrom = static_cast<int8_t>(from);
-    c.firstTo = static_cast<int8_t>(to);
-  }
-  c.depth = static_cast<uint8_t>(Depth + 1);
   c.parent = static_cast<int32_t>(parentId);
-  c.won = c.unfinished == 0;
-  if (c.won) {
+  if (c.Won()) {
     c.value = -1;
     ++top_;
     won_ = id;
@@ -342,7 +341,7 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   const auto same = [&](uint32_t other) { return Same(At(other), c); };
   // Once some pour has counted, a leaf the candidates already hold by as short a way changes
   // nothing, whatever its value and whether it is black-listed or looping.
-  if (leaf && count > 0 && candidates_.Holds(c.code, c.depth, same)) return Next::Continue;
+  if (leaf && count > 0 && candidates_.Holds(c.code, Depth + 1, same)) return Next::Continue;
   // The board holds no tube fuller than its capacity, so no standard run is above the capacity.
   if (forced) {
     c.value = 1;
@@ -357,14 +356,14 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   if (blackList_->MayContain(c.code) && Listed(id, *blackList_)) return Next::Continue;
   if (MayLoop<Depth>(c.code) && Looping(parentId, c)) return Next::Continue;
 
-  const auto offer = [&] { return candidates_.Add(c.code, c.depth, c.value, id, same); };
+  const auto offer = [&] { return candidates_.Add(c.code, Depth + 1, c.value, id, same); };
   if constexpr (leaf) {
     if (c.value > valueBase_ && offer() != CandidateList::Added::Kept) ++top_;
     ++count;
     return Next::Continue;
   } else {
     ++top_;
-    pathCodes_[c.depth] = c.code;
+    pathCodes_[Depth + 1] = c.code;
     if (!Expand<Depth + 1, Uniform>(id, &masks)) {
       if (aborted_) return Next::Failed;
       // A dead end keeps nothing of what it made.
@@ -376,7 +375,7 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
     // (found again by index: records may have moved meanwhile).
     const Node& searched = At(id);
     if (searched.value > valueBase_) {
-      candidates_.Add(searched.code, searched.depth, searched.value, id,
+      candidates_.Add(searched.code, Depth + 1, searched.value, id,
                       [&](uint32_t other) { return Same(At(other), searched); });
     }
     ++count;
@@ -416,7 +415,7 @@ template <size_t N>
 size_t LookAhead<N>::TakeEntries(std::vector<CandidateList::Entry>& out) {
   if (won_ >= 0) {
     const Node& won = At(static_cast<uint32_t>(won_));
-    out.assign(1, {won.code, won.value, static_cast<uint32_t>(won_), 0, won.depth, true});
+    out.assign(1, {won.code, won.value, static_cast<uint32_t>(won_), 0, 0, true});
     candidates_.Clear();
     return 0;
   }
@@ -444,7 +443,7 @@ StatePtr LookAhead<N>::Materialize(uint32_t id, const StatePtr& base) const {
     const Node& node = At(*it);
     state = std::make_shared<const State>(state, Move(node.from, node.to));
     // The record's arithmetic must agree with the State's own pour to the bit.
-    assert(state->hashCode() == node.code && state->value() == node.value && state->didWin() == node.won &&
+    assert(state->hashCode() == node.code && state->value() == node.value && state->didWin() == node.Won() &&
            state->childForceFrom() == node.force);
   }
   return state;

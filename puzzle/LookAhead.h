@@ -37,21 +37,19 @@ class LookAhead {
   // The look-ahead depth in pours (Solver::maxDepth).
   static constexpr int kMaxDepth = 4;
 
-  // One position of the look-ahead.
-  struct Node {
+  // One position of the look-ahead: 128 bytes, two cache lines, as every pour copies one.
+  struct alignas(64) Node {
     std::array<int32_t, N> tubes;
     std::array<uint8_t, N> lengths;  // ball count of each tube
     std::array<uint8_t, N> runs;     // top-run length of each tube
     uint64_t code;                   // State::hashCode of the position
     int64_t value;                   // State::value
-    int32_t parent;                  // record index of the parent; -1 for a base
     uint64_t runCounts;              // standard tubes per top-run length 0 to 7, a byte each
-    int8_t unfinished;               // tubes neither empty nor a complete run
+    int32_t parent;                  // record index of the parent; -1 for a base
+    int8_t unfinished;               // tubes neither empty nor a complete run: 0 when won
     int8_t force;                    // childForceFrom
     int8_t from, to;                 // the pour that made it; -1 for a root without one
-    int8_t firstFrom, firstTo;       // the first pour from the search's first state; -1 for none
-    uint8_t depth;                   // pours below the root of the Run that made it
-    bool won;
+    bool Won() const { return unfinished == 0; }
   };
 
   struct Outcome {
@@ -99,6 +97,8 @@ class LookAhead {
   // The record `id` as a State whose line of parents runs through `base`, the State its root
   // record was made from.
   StatePtr Materialize(uint32_t id, const StatePtr& base) const;
+  // The first pour on the way from the base to record `id`.
+  Move FirstPour(uint32_t id) const;
   // Remembers the path to record `id` (a won one) in `paths`, from it back to the base, whose
   // capacities are `layout`.
   void Remember(uint32_t id, RememberedPaths& paths, std::shared_ptr<const BoardLayout> layout) const;

@@ -229,8 +229,8 @@ void Solver::Climb() {
     }
     if (advance) {
       const uint32_t k = level.kids[level.head].id;
-      if (look.At(k).won) {
-        firstMove_ = Move(look.At(k).firstFrom, look.At(k).firstTo);
+      if (look.At(k).Won()) {
+        firstMove_ = look.FirstPour(k);
         look.Remember(k, Shared().winningStates, layout_);
         return;
       }
