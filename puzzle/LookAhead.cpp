@@ -353,6 +353,7 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   // A leaf no better than the base is never kept, and once some pour has counted, whether it is
   // black-listed or looping changes nothing.
   if (leaf && c.value <= valueBase_ && count > 0) return Next::Continue;
+  // The code probe first, on the code at hand: Listed probes again, but only for the rare hits.
   if (blackList_->MayContain(c.code) && Listed(id, *blackList_)) return Next::Continue;
   if (MayLoop<Depth>(c.code) && Looping(parentId, c)) return Next::Continue;
 

@@ -171,11 +171,6 @@ std::span<const int32_t> State::canonical() const {
   return canonicalWide_;
 }
 
-void State::CanonicalTubes(std::vector<int32_t>& out) const {
-  const auto c = canonical();
-  out.assign(c.begin(), c.end());
-}
-
 std::string State::CalcHash() const {
   std::string text;
   text.reserve(count_ * 6);

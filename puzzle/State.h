@@ -58,7 +58,6 @@ class State final : public IState<State> {
   // The canonical tube sequence that hash() spells out: equal-capacity tubes sorted ascending, then
   // the others from the last index down. Computed once and kept.
   std::span<const int32_t> canonical() const;
-  void CanonicalTubes(std::vector<int32_t>& out) const;
 
   // True when the parent or an earlier ancestor is the same position; false for a first state.
   bool IsLooping() const;
