@@ -93,17 +93,22 @@ class WindowEndToEnd : public ::testing::Test {
                                  dir_ + "/levels", "--dump-state", dir_ + "/dump.json", "--seed", "1"},
         env, dir_ + "/game.log");
     ASSERT_TRUE(game_->started());
-    for (int i = 0; i < 200 && window_.empty(); ++i) {
-      std::istringstream ids(Shell("xdotool search --name '^Ball Sort$' 2>/dev/null"));
-      ids >> window_;
-      if (window_.empty()) Sleep(0.1);
+    // The window is looked for once the game says it draws: making the renderer may replace the first
+    // window with another one, so an id is taken only when two looks a moment apart agree on it.
+    std::string previous;
+    for (int i = 0; i < 300 && window_.empty(); ++i) {
+      Sleep(0.1);
+      if (Log().find("window: ") == std::string::npos) continue;
+      std::istringstream ids(Shell("xdotool search --onlyvisible --name '^Ball Sort$' 2>/dev/null"));
+      std::string id, last;
+      while (ids >> id) last = id;
+      if (!last.empty() && last == previous) {
+        Geometry(last);
+        if (width_ > 0) window_ = last;
+      }
+      previous = last;
     }
     ASSERT_FALSE(window_.empty()) << "no window appeared; the game said:\n" << Log();
-    std::istringstream g(Shell("xdotool getwindowgeometry --shell " + window_));
-    for (std::string line; std::getline(g, line);) {
-      if (line.rfind("WIDTH=", 0) == 0) width_ = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) height_ = std::stoi(line.substr(7));
-    }
     ASSERT_GT(width_, 0);
     ASSERT_GT(height_, width_) << "the window is not portrait";
 
@@ -117,6 +122,15 @@ class WindowEndToEnd : public ::testing::Test {
     layout_ = ReadJson(dir_ + "/layout.json");
     ASSERT_NE(FindObjectInDump(layout_, "Main Camera"), nullptr);
     Sleep(1.5);  // the board is built in the first frames
+  }
+
+  void Geometry(const std::string& window) {
+    width_ = height_ = 0;
+    std::istringstream g(Shell("xdotool getwindowgeometry --shell " + window + " 2>/dev/null"));
+    for (std::string line; std::getline(g, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) width_ = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) height_ = std::stoi(line.substr(7));
+    }
   }
 
   // A click with the real pointer onto the centre of a tube's hit area.
