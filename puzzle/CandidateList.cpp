@@ -4,9 +4,11 @@
 
 void CandidateList::Grow() {
   slots_.assign(slots_.size() * 2, Slot{0, 0, 0});
+  entries_.resize(slots_.size() / 2);
   stamp_ = 1;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = 0; i < entries_.size(); ++i) {
+  mask_ = slots_.size() - 1;
+  const size_t mask = mask_;
+  for (size_t i = 0; i < count_; ++i) {
     if (!entries_[i].live) continue;
     size_t slot = entries_[i].code & mask;
     while (slots_[slot].stamp == stamp_) slot = (slot + 1) & mask;
@@ -17,16 +19,15 @@ void CandidateList::Grow() {
 void CandidateList::TakeInOrder(std::vector<uint32_t>& out) {
   out.clear();
   out.reserve(live_);
-  for (const Entry& entry : entries_) {
-    if (entry.live) out.push_back(entry.id);
+  for (size_t i = 0; i < count_; ++i) {
+    if (entries_[i].live) out.push_back(entries_[i].id);
   }
   Clear();
 }
 
 size_t CandidateList::TakeEntries(std::vector<Entry>& out) {
   const size_t best = bestKnown_ ? best_ : kUnknown;
-  out.clear();
-  out.swap(entries_);
+  out.assign(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(count_));
   Clear();
   return best;
 }
@@ -57,7 +58,7 @@ void CandidateList::SortRest(std::vector<Entry>& list, size_t from) {
 }
 
 void CandidateList::Clear() {
-  entries_.clear();
+  count_ = 0;
   live_ = 0;
   best_ = kUnknown;
   bestKnown_ = true;

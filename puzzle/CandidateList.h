@@ -36,8 +36,7 @@ class CandidateList {
   size_t Count() const { return live_; }
   // The ids in list order, into `out`; the list is empty afterwards.
   void TakeInOrder(std::vector<uint32_t>& out);
-  // The entries in list order, replaced ones included, into `out` (whose storage the list takes
-  // over); the list is empty afterwards. Returns the index of the best live entry when the list
+  // The entries in list order, replaced ones included, into `out`; the list is empty afterwards. Returns the index of the best live entry when the list
   // kept track of it (it does unless the best was replaced), or kUnknown.
   static constexpr size_t kUnknown = SIZE_MAX;
   size_t TakeEntries(std::vector<Entry>& out);
@@ -58,9 +57,18 @@ class CandidateList {
     uint32_t entry;
   };
   void Grow();
+  void Append(uint64_t code, int64_t key, uint32_t id, int32_t moves) {
+    Entry& entry = entries_[count_];
+    entry = {code, key, id, static_cast<uint32_t>(count_), moves, true};
+    ++count_;
+  }
 
-  std::vector<Entry> entries_;
+  // Entries in list order: the first count_ are the list's. Sized with the index (half its slots),
+  // so that adding one never has to make room.
+  std::vector<Entry> entries_ = std::vector<Entry>(128);
+  size_t count_ = 0;
   std::vector<Slot> slots_ = std::vector<Slot>(256, Slot{0, 0, 0});
+  size_t mask_ = 255;  // slots_.size() - 1
   uint32_t stamp_ = 1;
   size_t live_ = 0;
   // The best live entry so far: a new entry is best when its key is higher, as it comes last.
@@ -70,8 +78,8 @@ class CandidateList {
 
 template <class Same>
 CandidateList::Added CandidateList::Add(uint64_t code, int32_t moves, int64_t key, uint32_t id, Same&& same) {
-  if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-  const size_t mask = slots_.size() - 1;
+  if ((count_ + 1) * 2 > mask_ + 1) Grow();
+  const size_t mask = mask_;
   size_t slot = code & mask;
   for (; slots_[slot].stamp == stamp_; slot = (slot + 1) & mask) {
     if (slots_[slot].code != code) continue;
@@ -81,21 +89,21 @@ CandidateList::Added CandidateList::Add(uint64_t code, int32_t moves, int64_t ke
     // The shorter way replaces the old entry at the end of the list, as in a plain list.
     existing.live = false;
     if (best_ == slots_[slot].entry) bestKnown_ = false;
-    if (bestKnown_ && key > entries_[best_].key) best_ = entries_.size();
-    slots_[slot].entry = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({code, key, id, static_cast<uint32_t>(entries_.size()), moves, true});
+    if (bestKnown_ && key > entries_[best_].key) best_ = count_;
+    slots_[slot].entry = static_cast<uint32_t>(count_);
+    Append(code, key, id, moves);
     return Added::Shorter;
   }
-  slots_[slot] = {code, stamp_, static_cast<uint32_t>(entries_.size())};
-  if (bestKnown_ && (best_ == kUnknown || key > entries_[best_].key)) best_ = entries_.size();
-  entries_.push_back({code, key, id, static_cast<uint32_t>(entries_.size()), moves, true});
+  slots_[slot] = {code, stamp_, static_cast<uint32_t>(count_)};
+  if (bestKnown_ && (best_ == kUnknown || key > entries_[best_].key)) best_ = count_;
+  Append(code, key, id, moves);
   ++live_;
   return Added::New;
 }
 
 template <class Same>
 bool CandidateList::Holds(uint64_t code, int32_t moves, Same&& same) const {
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = mask_;
   for (size_t slot = code & mask; slots_[slot].stamp == stamp_; slot = (slot + 1) & mask) {
     if (slots_[slot].code != code) continue;
     const Entry& existing = entries_[slots_[slot].entry];

@@ -23,6 +23,13 @@ uint64_t RunCount(int32_t run) {
   return kRunCount[static_cast<size_t>(run)];
 }
 
+// The top-run length of a packed tube of `length` balls: the top digits equal to the top one, no
+// more than the tube holds (an empty tube's top digit is 0 and its run 0).
+int32_t TopRun(int32_t tube, int32_t length) {
+  const uint64_t differences = static_cast<uint32_t>(tube) ^ ((static_cast<uint32_t>(tube) & 15u) * 0x11111111u);
+  return std::countr_zero(differences | (uint64_t{1} << (4 * length))) / 4;
+}
+
 }  // namespace
 
 static_assert(sizeof(LookAhead<16>::Node) == 128);
@@ -308,14 +315,20 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   const int32_t destinationRun = p.runs[t];
   const int32_t standard = standard_;
   const int32_t* sizes = sizes_;
-  const auto poured = HexHelper::Pour(source, destination, run, Capacity<Uniform>(to) - destinationLength);
+  const int32_t room = Capacity<Uniform>(to) - destinationLength;
+  // A pour moves at least one ball and at most a capacity's worth; said so, the packing of the
+  // poured block needs no checks.
+  if (run < 1 || room < 1 || room > 7) __builtin_unreachable();
+  const auto poured = HexHelper::Pour(source, destination, run, room);
   const int32_t moved = poured.moved;
-  // What is left of the run stays on top of the source; the poured balls join the destination's run.
-  const int32_t sourceRun = moved < run ? run - moved : HexHelper::GetSameColorLength(poured.source);
-  const int32_t newDestinationRun = destinationLength == 0 ? moved : destinationRun + moved;
+  const int32_t sourceLength = p.lengths[f] - moved;
+  // What is left of the run stays on top of the source, or when all of it went, the run below (of at
+  // most the balls left); the poured balls join the destination's run (0 on an empty tube).
+  const int32_t sourceRun = moved < run ? run - moved : TopRun(poured.source, sourceLength);
+  const int32_t newDestinationRun = destinationRun + moved;
   c.tubes[f] = poured.source;
   c.tubes[t] = poured.destination;
-  c.lengths[f] = static_cast<uint8_t>(p.lengths[f] - moved);
+  c.lengths[f] = static_cast<uint8_t>(sourceLength);
   c.runs[f] = static_cast<uint8_t>(sourceRun);
   c.lengths[t] = static_cast<uint8_t>(destinationLength + moved);
   c.runs[t] = static_cast<uint8_t>(newDestinationRun);
@@ -457,6 +470,7 @@ void LookAhead<N>::Release(size_t mark) {
   if (mark == 0 && nodes_.size() > kKeptNodes) {
     nodes_.resize(kKeptNodes);
     nodes_.shrink_to_fit();
+    room_ = nodes_.size();
   }
 }
 

@@ -142,7 +142,10 @@ class LookAhead {
   static constexpr size_t kKeptNodes = 8192;
 
   Node& Slot(size_t id) {
-    if (id >= nodes_.size()) nodes_.resize(std::max<size_t>(1024, nodes_.size() * 2));
+    if (id >= room_) {
+      nodes_.resize(std::max<size_t>(1024, nodes_.size() * 2));
+      room_ = nodes_.size();
+    }
     return nodes_[id];
   }
   void MakeRoot(const State& root, Node& node) const;
@@ -204,6 +207,7 @@ class LookAhead {
   }
 
   std::vector<Node> nodes_;
+  size_t room_ = 0;  // nodes_.size(), at hand for the check of every new record
   size_t top_ = 0;
   CandidateList candidates_;
 
