@@ -39,8 +39,6 @@ uint32_t LookAhead<N>::Root(const State& base) {
   layout_ = &base.layout();
   standard_ = layout_->standard;
   sizes_ = layout_->sizes.data();
-  // A tube is finished when its top run is 0 (empty) or the standard capacity (full of one colour).
-  openRuns_ = ~(1u | (1u << standard_));
   base_ = &base;
   const auto id = static_cast<uint32_t>(top_);
   MakeRoot(base, Slot(id));
@@ -82,19 +80,27 @@ typename LookAhead<N>::Outcome LookAhead<N>::Run(uint32_t root, const Line& line
     return outcome;
   }
   if (depth >= kMaxDepth || Listed(root, blackList)) return outcome;
-  const auto expand = [&]<bool Uniform>() {
+  const auto expand = [&]<int Standard>() {
     switch (depth) {
       case 0:
-        return Expand<0, Uniform>(root, nullptr);
+        return Expand<0, Standard>(root, nullptr);
       case 1:
-        return Expand<1, Uniform>(root, nullptr);
+        return Expand<1, Standard>(root, nullptr);
       case 2:
-        return Expand<2, Uniform>(root, nullptr);
+        return Expand<2, Standard>(root, nullptr);
       default:
-        return Expand<3, Uniform>(root, nullptr);
+        return Expand<3, Standard>(root, nullptr);
     }
   };
-  outcome.found = layout_->uniform ? expand.template operator()<true>() : expand.template operator()<false>();
+  if (!layout_->uniform) {
+    outcome.found = expand.template operator()<kMixed>();
+  } else if (standard_ == 4) {
+    outcome.found = expand.template operator()<4>();
+  } else if (standard_ == 5) {
+    outcome.found = expand.template operator()<5>();
+  } else {
+    outcome.found = expand.template operator()<kUniform>();
+  }
   visited += visited_;
   outcome.aborted = aborted_;
   outcome.won = won_ >= 0;
@@ -162,7 +168,7 @@ void LookAhead<N>::MakeRoot(const State& root, Node& node) const {
 }
 
 template <size_t N>
-template <bool Uniform>
+template <int Standard>
 void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) const {
   const Bits bit = Bit<Bits>(i);
   const auto top = static_cast<size_t>(HexHelper::GetLastDigit(node.tubes[static_cast<size_t>(i)]));
@@ -176,7 +182,7 @@ void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) con
     return;
   }
   // Without branches: which masks a tube joins depends on the position, which branches guess badly.
-  const int32_t capacity = Capacity<Uniform>(i);
+  const int32_t capacity = Capacity<Standard>(i);
   const int32_t length = node.lengths[static_cast<size_t>(i)];
   const auto when = [&](bool condition) {
     return static_cast<Bits>(bit & (Bits{0} - static_cast<Bits>(condition)));
@@ -188,7 +194,7 @@ void LookAhead<N>::Place(Masks& masks, const Node& node, int32_t i, bool in) con
 }
 
 template <size_t N>
-template <int Depth, bool Uniform>
+template <int Depth, int Standard>
 bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
   if (abort_->load(std::memory_order_relaxed)) {
     aborted_ = true;
@@ -213,7 +219,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     for (const int32_t i : {lastFrom, lastTo}) {
       const Bits bit = Bit<Bits>(i);
       const int32_t length = p.lengths[static_cast<size_t>(i)];
-      const int32_t capacity = Capacity<Uniform>(i);
+      const int32_t capacity = Capacity<Standard>(i);
       if (length == 0) {
         if (capacity > 0) view.empty |= bit;
       } else {
@@ -229,15 +235,15 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
       masks = *above;
       const Node& up = At(static_cast<uint32_t>(p.parent));
       for (const int32_t i : {lastFrom, lastTo}) {
-        Place<Uniform>(masks, up, i, false);
-        Place<Uniform>(masks, p, i, true);
+        Place<Standard>(masks, up, i, false);
+        Place<Standard>(masks, p, i, true);
       }
     } else {
       masks.topped.fill(0);
       masks.full = 0;
       masks.empty = 0;
       masks.occupied = 0;
-      for (int32_t i = 0; i < n; ++i) Place<Uniform>(masks, p, i, true);
+      for (int32_t i = 0; i < n; ++i) Place<Standard>(masks, p, i, true);
     }
     view = {&masks, 0, masks.occupied, masks.empty, masks.full, {-1, -1}, {0, 0}};
   }
@@ -256,7 +262,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     Bits to = (view.Topped(HexHelper::GetLastDigit(node.tubes[f])) & ~view.full) | view.empty;
     // A complete single-colour tube is not poured into an empty tube of its own capacity.
     if (node.runs[f] == node.lengths[f]) {
-      to &= Uniform ? ~view.empty : ~(view.empty & static_cast<Bits>(layout_->sameSize[f]));
+      to &= Standard != kMixed ? ~view.empty : ~(view.empty & static_cast<Bits>(layout_->sameSize[f]));
     }
     return static_cast<Bits>(to & ~Bit<Bits>(from));
   };
@@ -271,7 +277,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     Bits feeders = Bit<Bits>(lastFrom);
     for (const int32_t r : {lastFrom, lastTo}) {
       const auto i = static_cast<size_t>(r);
-      if (p.lengths[i] >= Capacity<Uniform>(r)) continue;
+      if (p.lengths[i] >= Capacity<Standard>(r)) continue;
       feeders |= p.lengths[i] == 0 ? view.occupied : view.Topped(HexHelper::GetLastDigit(p.tubes[i]));
     }
     tried &= feeders;
@@ -283,7 +289,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     Bits targets = destinations(from);
     if (onlyRelated && from != lastFrom) targets &= related;
     for (; targets != 0; targets &= targets - 1) {
-      const Next next = TryChild<Depth, Uniform>(id, *view.masks, from,
+      const Next next = TryChild<Depth, Standard>(id, *view.masks, from,
                                                  static_cast<int32_t>(std::countr_zero(targets)), count);
       if (next != Next::Continue) return next == Next::Done;
     }
@@ -297,7 +303,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
 }
 
 template <size_t N>
-template <int Depth, bool Uniform>
+template <int Depth, int Standard>
 inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, const Masks& masks, int32_t from,
                                                           int32_t to, int& count) {
   ++visited_;
@@ -313,9 +319,9 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   const int32_t run = p.runs[f];
   const int32_t destinationLength = p.lengths[t];
   const int32_t destinationRun = p.runs[t];
-  const int32_t standard = standard_;
+  const int32_t standard = StandardCapacity<Standard>();
   const int32_t* sizes = sizes_;
-  const int32_t room = Capacity<Uniform>(to) - destinationLength;
+  const int32_t room = Capacity<Standard>(to) - destinationLength;
   // A pour moves at least one ball and at most a capacity's worth; said so, the packing of the
   // poured block needs no checks.
   if (run < 1 || room < 1 || room > 7) __builtin_unreachable();
@@ -334,11 +340,11 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   c.runs[t] = static_cast<uint8_t>(newDestinationRun);
   c.code = p.code - BoardLayout::TubeCode(source) - BoardLayout::TubeCode(destination) +
            BoardLayout::TubeCode(poured.source) + BoardLayout::TubeCode(poured.destination);
-  const auto unfinished = [&](int32_t r) { return static_cast<int>((openRuns_ >> r) & 1u); };
+  const auto unfinished = [&](int32_t r) { return static_cast<int>((OpenRuns<Standard>() >> r) & 1u); };
   c.unfinished = static_cast<int8_t>(c.unfinished - unfinished(run) - unfinished(destinationRun) +
                                      unfinished(sourceRun) + unfinished(newDestinationRun));
-  if (Uniform || sizes[f] == standard) c.runCounts += RunCount(sourceRun) - RunCount(run);
-  if (Uniform || sizes[t] == standard) c.runCounts += RunCount(newDestinationRun) - RunCount(destinationRun);
+  if (Standard != kMixed || sizes[f] == standard) c.runCounts += RunCount(sourceRun) - RunCount(run);
+  if (Standard != kMixed || sizes[t] == standard) c.runCounts += RunCount(newDestinationRun) - RunCount(destinationRun);
   const bool forced = moved < run;
   c.force = static_cast<int8_t>(forced ? from : -1);
   c.from = static_cast<int8_t>(from);
@@ -378,7 +384,7 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   } else {
     ++top_;
     pathCodes_[Depth + 1] = c.code;
-    if (!Expand<Depth + 1, Uniform>(id, &masks)) {
+    if (!Expand<Depth + 1, Standard>(id, &masks)) {
       if (aborted_) return Next::Failed;
       // A dead end keeps nothing of what it made.
       top_ = id;

@@ -150,21 +150,45 @@ class LookAhead {
   }
   void MakeRoot(const State& root, Node& node) const;
   // Puts tube `i` of `node` into the masks, or takes it out.
-  template <bool Uniform>
+  template <int Standard>
   [[gnu::always_inline]] inline void Place(Masks& masks, const Node& node, int32_t i, bool in) const;
-  // Tube `i`'s capacity; on a board whose tubes all have one capacity (Uniform), that one.
-  template <bool Uniform>
+  // The kinds of board the look-ahead has instances for, as their Standard argument: every tube of one
+  // capacity known when compiling (the game's boards have 4 or 5), every tube of the capacity read at
+  // run time (kUniform), or tubes of several capacities (kMixed).
+  static constexpr int kUniform = 0;
+  static constexpr int kMixed = -1;
+  // The standard capacity, and tube `i`'s.
+  template <int Standard>
+  int32_t StandardCapacity() const {
+    if constexpr (Standard > 0) {
+      return Standard;
+    } else {
+      return standard_;
+    }
+  }
+  template <int Standard>
   int32_t Capacity(int32_t i) const {
-    return Uniform ? standard_ : sizes_[i];
+    if constexpr (Standard == kMixed) {
+      return sizes_[i];
+    } else {
+      return StandardCapacity<Standard>();
+    }
+  }
+  // As bits, the top-run lengths of unfinished tubes: all but 0 (empty) and the standard capacity
+  // (full of one colour).
+  template <int Standard>
+  uint32_t OpenRuns() const {
+    return ~(1u | (1u << StandardCapacity<Standard>()));
   }
   // The look-ahead below record `id`, `Depth` pours below the top level; `above` holds its parent's
   // masks (none for the root). False for a dead end. The depth is a template argument so that each
   // level is compiled with what it does (only the last makes leaves) and leaves are tried inline.
   // Boards whose tubes all have one capacity, nearly every board of the game, are searched by their
-  // own instances (Uniform), which skip every capacity look-up.
-  template <int Depth, bool Uniform>
+  // own instances, which skip every capacity look-up and, for the usual capacities, have it as a
+  // constant.
+  template <int Depth, int Standard>
   bool Expand(uint32_t id, const Masks* above);
-  template <int Depth, bool Uniform>
+  template <int Depth, int Standard>
   [[gnu::always_inline]] inline Next TryChild(uint32_t parentId, const Masks& masks, int32_t from, int32_t to,
                                               int& count);
   // Whether some record from the parent (`Depth` pours below the root) up to the base, or some
@@ -215,7 +239,6 @@ class LookAhead {
   const BoardLayout* layout_ = nullptr;
   int32_t standard_ = 0;  // the layout's, at hand
   const int32_t* sizes_ = nullptr;
-  uint32_t openRuns_ = 0;  // as bits, the top-run lengths of unfinished tubes
   const State* base_ = nullptr;
   int64_t rootId_ = -1;
   const BlackList* blackList_ = nullptr;
