@@ -39,6 +39,7 @@ uint32_t LookAhead<N>::Root(const State& base) {
   layout_ = &base.layout();
   standard_ = layout_->standard;
   sizes_ = layout_->sizes.data();
+  tubeCount_ = static_cast<int32_t>(layout_->Count());
   base_ = &base;
   const auto id = static_cast<uint32_t>(top_);
   MakeRoot(base, Slot(id));
@@ -340,11 +341,20 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   c.runs[t] = static_cast<uint8_t>(newDestinationRun);
   c.code = p.code - BoardLayout::TubeCode(source) - BoardLayout::TubeCode(destination) +
            BoardLayout::TubeCode(poured.source) + BoardLayout::TubeCode(poured.destination);
-  const auto unfinished = [&](int32_t r) { return static_cast<int>((OpenRuns<Standard>() >> r) & 1u); };
-  c.unfinished = static_cast<int8_t>(c.unfinished - unfinished(run) - unfinished(destinationRun) +
-                                     unfinished(sourceRun) + unfinished(newDestinationRun));
-  if (Standard != kMixed || sizes[f] == standard) c.runCounts += RunCount(sourceRun) - RunCount(run);
-  if (Standard != kMixed || sizes[t] == standard) c.runCounts += RunCount(newDestinationRun) - RunCount(destinationRun);
+  if constexpr (Standard != kMixed) {
+    const uint64_t counts =
+        p.runCounts + RunCount(sourceRun) - RunCount(run) + RunCount(newDestinationRun) - RunCount(destinationRun);
+    c.runCounts = counts;
+    // Every tube is standard: the unfinished ones are those whose run is neither 0 nor the capacity.
+    c.unfinished = static_cast<int8_t>(tubeCount_ - static_cast<int32_t>(counts & 0xFF) -
+                                       static_cast<int32_t>((counts >> (8 * standard)) & 0xFF));
+  } else {
+    const auto unfinished = [&](int32_t r) { return static_cast<int>((OpenRuns<Standard>() >> r) & 1u); };
+    c.unfinished = static_cast<int8_t>(c.unfinished - unfinished(run) - unfinished(destinationRun) +
+                                       unfinished(sourceRun) + unfinished(newDestinationRun));
+    if (sizes[f] == standard) c.runCounts += RunCount(sourceRun) - RunCount(run);
+    if (sizes[t] == standard) c.runCounts += RunCount(newDestinationRun) - RunCount(destinationRun);
+  }
   const bool forced = moved < run;
   c.force = static_cast<int8_t>(forced ? from : -1);
   c.from = static_cast<int8_t>(from);
