@@ -36,8 +36,9 @@ class CandidateList {
   size_t Count() const { return live_; }
   // The ids in list order, into `out`; the list is empty afterwards.
   void TakeInOrder(std::vector<uint32_t>& out);
-  // The entries in list order, replaced ones included, into `out`; the list is empty afterwards. Returns the index of the best live entry when the list
-  // kept track of it (it does unless the best was replaced), or kUnknown.
+  // The entries in list order, replaced ones included, into `out`; the list is empty afterwards.
+  // Returns the index of the best live entry when the list kept track of it (it does unless the
+  // best was replaced), or kUnknown.
   static constexpr size_t kUnknown = SIZE_MAX;
   size_t TakeEntries(std::vector<Entry>& out);
   // Moves the best live entry of list[from...] (highest key, equal keys in list order) to

@@ -26,7 +26,8 @@ uint64_t RunCount(int32_t run) {
 // The top-run length of a packed tube of `length` balls: the top digits equal to the top one, no
 // more than the tube holds (an empty tube's top digit is 0 and its run 0).
 int32_t TopRun(int32_t tube, int32_t length) {
-  const uint64_t differences = static_cast<uint32_t>(tube) ^ ((static_cast<uint32_t>(tube) & 15u) * 0x11111111u);
+  const uint64_t differences =
+      static_cast<uint32_t>(tube) ^ ((static_cast<uint32_t>(tube) & 15u) * 0x11111111u);
   return std::countr_zero(differences | (uint64_t{1} << (4 * length))) / 4;
 }
 
@@ -291,7 +292,7 @@ bool LookAhead<N>::Expand(uint32_t id, const Masks* above) {
     if (onlyRelated && from != lastFrom) targets &= related;
     for (; targets != 0; targets &= targets - 1) {
       const Next next = TryChild<Depth, Standard>(id, *view.masks, from,
-                                                 static_cast<int32_t>(std::countr_zero(targets)), count);
+                                                  static_cast<int32_t>(std::countr_zero(targets)), count);
       if (next != Next::Continue) return next == Next::Done;
     }
   }
@@ -342,14 +343,16 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   c.code = p.code - BoardLayout::TubeCode(source) - BoardLayout::TubeCode(destination) +
            BoardLayout::TubeCode(poured.source) + BoardLayout::TubeCode(poured.destination);
   if constexpr (Standard != kMixed) {
-    const uint64_t counts =
-        p.runCounts + RunCount(sourceRun) - RunCount(run) + RunCount(newDestinationRun) - RunCount(destinationRun);
+    const uint64_t counts = p.runCounts + RunCount(sourceRun) - RunCount(run) + RunCount(newDestinationRun) -
+                            RunCount(destinationRun);
     c.runCounts = counts;
     // Every tube is standard: the unfinished ones are those whose run is neither 0 nor the capacity.
     c.unfinished = static_cast<int8_t>(tubeCount_ - static_cast<int32_t>(counts & 0xFF) -
                                        static_cast<int32_t>((counts >> (8 * standard)) & 0xFF));
   } else {
-    const auto unfinished = [&](int32_t r) { return static_cast<int>((OpenRuns<Standard>() >> r) & 1u); };
+    // A tube is finished when its top run is 0 (empty) or the standard capacity (full of one colour).
+    const uint32_t open = ~(1u | (1u << standard));
+    const auto unfinished = [&](int32_t r) { return static_cast<int>((open >> r) & 1u); };
     c.unfinished = static_cast<int8_t>(c.unfinished - unfinished(run) - unfinished(destinationRun) +
                                        unfinished(sourceRun) + unfinished(newDestinationRun));
     if (sizes[f] == standard) c.runCounts += RunCount(sourceRun) - RunCount(run);

@@ -174,12 +174,6 @@ class LookAhead {
       return StandardCapacity<Standard>();
     }
   }
-  // As bits, the top-run lengths of unfinished tubes: all but 0 (empty) and the standard capacity
-  // (full of one colour).
-  template <int Standard>
-  uint32_t OpenRuns() const {
-    return ~(1u | (1u << StandardCapacity<Standard>()));
-  }
   // The look-ahead below record `id`, `Depth` pours below the top level; `above` holds its parent's
   // masks (none for the root). False for a dead end. The depth is a template argument so that each
   // level is compiled with what it does (only the last makes leaves) and leaves are tried inline.
