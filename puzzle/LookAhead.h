@@ -233,7 +233,7 @@ class LookAhead {
   const BoardLayout* layout_ = nullptr;
   int32_t standard_ = 0;  // the layout's, at hand
   const int32_t* sizes_ = nullptr;
-  int32_t tubeCount_ = 0;
+  int32_t tubeCount_ = 0;  // the layout's, at hand
   const State* base_ = nullptr;
   int64_t rootId_ = -1;
   const BlackList* blackList_ = nullptr;

@@ -124,6 +124,7 @@ class WindowEndToEnd : public ::testing::Test {
     Sleep(1.5);  // the board is built in the first frames
   }
 
+  // The window's size into width_ and height_; 0 when it cannot be read (the window is gone).
   void Geometry(const std::string& window) {
     width_ = height_ = 0;
     std::istringstream g(Shell("xdotool getwindowgeometry --shell " + window + " 2>/dev/null"));
