@@ -46,12 +46,13 @@ class HexHelper {
   // The number of balls in the top run of one colour: the first digit above the top that differs
   // from it, found with one XOR against the top colour repeated, and never more than the length.
   static constexpr int32_t GetSameColorLength(int32_t tube) {
-    if (tube == 0) return 0;
-    const int32_t length = GetLength(tube);
+    return GetSameColorLength(tube, GetLength(tube));
+  }
+  // The same for a tube whose length (0 to 8) is known, without measuring it.
+  static constexpr int32_t GetSameColorLength(int32_t tube, int32_t length) {
     const uint32_t top = static_cast<uint32_t>(tube) & 15u;
-    const uint32_t differences = static_cast<uint32_t>(tube) ^ (top * 0x11111111u);
-    const int32_t run = std::countr_zero(differences) / 4;
-    return run < length ? run : length;
+    const uint64_t differences = static_cast<uint32_t>(tube) ^ (top * 0x11111111u);
+    return std::countr_zero(differences | (uint64_t{1} << (4 * length))) / 4;
   }
 
   // `count` balls of colour `digit` as a packed block (eight at most).

@@ -23,14 +23,6 @@ uint64_t RunCount(int32_t run) {
   return kRunCount[static_cast<size_t>(run)];
 }
 
-// The top-run length of a packed tube of `length` balls: the top digits equal to the top one, no
-// more than the tube holds (an empty tube's top digit is 0 and its run 0).
-int32_t TopRun(int32_t tube, int32_t length) {
-  const uint64_t differences =
-      static_cast<uint32_t>(tube) ^ ((static_cast<uint32_t>(tube) & 15u) * 0x11111111u);
-  return std::countr_zero(differences | (uint64_t{1} << (4 * length))) / 4;
-}
-
 }  // namespace
 
 static_assert(sizeof(LookAhead<16>::Node) == 128);
@@ -332,7 +324,7 @@ inline typename LookAhead<N>::Next LookAhead<N>::TryChild(uint32_t parentId, con
   const int32_t sourceLength = p.lengths[f] - moved;
   // What is left of the run stays on top of the source, or when all of it went, the run below (of at
   // most the balls left); the poured balls join the destination's run (0 on an empty tube).
-  const int32_t sourceRun = moved < run ? run - moved : TopRun(poured.source, sourceLength);
+  const int32_t sourceRun = moved < run ? run - moved : HexHelper::GetSameColorLength(poured.source, sourceLength);
   const int32_t newDestinationRun = destinationRun + moved;
   c.tubes[f] = poured.source;
   c.tubes[t] = poured.destination;
