@@ -11,7 +11,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
-#include "ui/AssetsManager.h"
+#include "ui/themes/AssetsManager.h"
 
 using engine::Vector2;
 using engine::Vector3;

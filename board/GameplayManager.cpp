@@ -19,7 +19,7 @@
 #include "progress/LivesManager.h"
 #include "progress/StarsManager.h"
 #include "puzzle/Solver.h"
-#include "ui/AssetsManager.h"
+#include "ui/themes/AssetsManager.h"
 
 using engine::Ref;
 using engine::Vector3;

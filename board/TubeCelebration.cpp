@@ -12,7 +12,7 @@
 #include "engine/Random.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
-#include "ui/AssetsManager.h"
+#include "ui/themes/AssetsManager.h"
 
 using engine::AnimationCurve;
 using engine::Keyframe;

@@ -4,7 +4,7 @@
 #include "engine/SceneManager.h"
 #include "progress/ProgressSetup.h"
 #include "scenes/StackScene.h"
-#include "ui/ThemesManager.h"
+#include "ui/themes/ThemesManager.h"
 
 // Scenes register here in build-list order as they are written; the program opens the first one.
 // Until the loading scene exists the program opens straight onto the board.

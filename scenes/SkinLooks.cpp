@@ -18,7 +18,7 @@
 #include "engine/Sprites.h"
 #include "engine/Transform.h"
 #include "scenes/StackScene.h"
-#include "ui/AssetsManager.h"
+#include "ui/themes/AssetsManager.h"
 
 using engine::AnimatedProperty;
 using engine::AnimationClip;

@@ -20,7 +20,7 @@
 #include "engine/Transform.h"
 #include "progress/ProgressSetup.h"
 #include "scenes/SkinLooks.h"
-#include "ui/ThemesManager.h"
+#include "ui/themes/ThemesManager.h"
 
 using engine::AnimatedProperty;
 using engine::AnimationClip;

@@ -8,7 +8,7 @@
 #include "engine/ParticleSystem.h"
 #include "engine/SpriteRenderer.h"
 #include "tests/board/StackSceneFixture.h"
-#include "ui/ThemesManager.h"
+#include "ui/themes/ThemesManager.h"
 
 namespace {
 

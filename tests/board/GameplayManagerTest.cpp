@@ -9,8 +9,8 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "tests/board/StackSceneFixture.h"
-#include "ui/Category.h"
-#include "ui/ThemesManager.h"
+#include "ui/themes/Category.h"
+#include "ui/themes/ThemesManager.h"
 
 using engine::TouchPhase;
 

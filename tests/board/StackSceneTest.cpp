@@ -16,7 +16,7 @@
 #include "progress/SoundManager.h"
 #include "puzzle/Level.h"
 #include "tests/board/StackSceneFixture.h"
-#include "ui/AssetsManager.h"
+#include "ui/themes/AssetsManager.h"
 
 class StackSceneTest : public StackSceneFixture {};
 

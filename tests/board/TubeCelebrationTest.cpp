@@ -29,7 +29,7 @@
 #include "progress/PlayerPrefsG.h"
 #include "scenes/SkinLooks.h"
 #include "scenes/StackScene.h"
-#include "ui/AssetsManager.h"
+#include "ui/themes/AssetsManager.h"
 #include "tests/progress/ProgressFixture.h"
 
 using engine::Vector3;

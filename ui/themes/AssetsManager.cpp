@@ -1,4 +1,4 @@
-#include "ui/AssetsManager.h"
+#include "ui/themes/AssetsManager.h"
 
 #include <fmt/format.h>
 
@@ -15,7 +15,7 @@
 #include "engine/StateDump.h"
 #include "engine/Transform.h"
 #include "progress/GameSettings.h"
-#include "ui/ThemesManager.h"
+#include "ui/themes/ThemesManager.h"
 
 namespace {
 

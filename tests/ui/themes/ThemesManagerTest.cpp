@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/SkinsFixture.h"
+#include "tests/ui/themes/SkinsFixture.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "engine/Object.h"
 #include "engine/Sprite.h"
 #include "puzzle/BallColor.h"
-#include "ui/BallsSet.h"
-#include "ui/ThemesSets.h"
-#include "ui/TubesSets.h"
+#include "ui/themes/BallsSet.h"
+#include "ui/themes/ThemesSets.h"
+#include "ui/themes/TubesSets.h"
 
 namespace engine {
 class SpriteRenderer;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/BallColorMapping.h"
+#include "ui/themes/BallColorMapping.h"
 
 // One ball set of the catalogue: a picture per colour and the template balls of this set are made
 // from (a name registered with engine::Templates).

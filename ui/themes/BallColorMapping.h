@@ -3,7 +3,7 @@
 
 #include "engine/Sprite.h"
 #include "puzzle/BallColor.h"
-#include "ui/ItemType.h"
+#include "ui/themes/ItemType.h"
 
 // One picture of a ball set: the sprite a ball of `ballColor` shows.
 struct BallColorMapping {

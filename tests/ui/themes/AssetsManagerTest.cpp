@@ -12,7 +12,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/StateDump.h"
 #include "progress/RemoteConfigValue.h"
-#include "tests/ui/SkinsFixture.h"
+#include "tests/ui/themes/SkinsFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ThemesManager.h"
+#include "ui/themes/ThemesManager.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,7 @@
 #include "engine/Object.h"
 #include "engine/Script.h"
 #include "progress/PlayerPrefsG.h"
-#include "ui/AssetsManager.h"
+#include "ui/themes/AssetsManager.h"
 
 namespace {
 

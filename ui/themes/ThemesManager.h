@@ -13,7 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/Component.h"
-#include "ui/Category.h"
+#include "ui/themes/Category.h"
 
 class ThemesManager : public engine::ComponentT<ThemesManager> {
  public:

@@ -28,8 +28,8 @@
 #include "progress/PlayerPrefsG.h"
 #include "scenes/SkinLooks.h"
 #include "scenes/StackScene.h"
-#include "ui/AssetsManager.h"
-#include "ui/ThemesManager.h"
+#include "ui/themes/AssetsManager.h"
+#include "ui/themes/ThemesManager.h"
 #include "tests/progress/ProgressFixture.h"
 
 class SkinsFixture : public ::testing::Test {
