@@ -6,22 +6,28 @@
 #include "engine/Clock.h"
 
 std::optional<int> CommandLine::Parse(int argc, char** argv) {
+  if (argc > 0) program = argv[0];
   CLI::App app{"ballsort: a colour-sorting puzzle game"};
   app.add_flag("--headless", headless, "Run without a window (virtual clock, no display needed)");
   app.add_option("--profile", profile, "Folder of the player's profile (preferences, log)");
   app.add_option("--seed", seed, "Seed of the random generator");
-  app.add_option("--assets", assets, "Folder of the game's assets")->check(CLI::ExistingDirectory);
+  app.add_option("--assets", assets,
+                 "Folder of the game's assets (default: assets/ beside the program, else the install's "
+                 "share/ballsort)")
+      ->check(CLI::ExistingDirectory);
   app.add_option("--levels", levels, "Folder of level files used instead of the assets' ones")
       ->check(CLI::ExistingDirectory);
   app.add_option("--config", config, "Settings file of the platform layer (JSON)")->check(CLI::ExistingFile);
   app.add_option("--script", script, "Automation script to run (- for standard input)");
   app.add_option("--dump-state", dumpState, "Write the state dump (JSON) to this file at the end");
-  app.add_option("--clock", clock, "Start with the wall clock set (2026-12-22T10:00:00, ...Z, or epoch seconds)")
+  app.add_option("--clock", clock,
+                 "Start with the wall clock set (2026-12-22T10:00:00, ...Z, or epoch seconds)")
       ->check([](const std::string& v) { return engine::Clock::Parse(v) ? "" : "not a time: " + v; });
   app.add_option("--screenshot", screenshot, "Save a picture of the last frame (PNG)");
   app.add_option("--frames", frames, "Headless: frames to run when there is no script")
       ->check(CLI::Range(0, 100000000));
-  app.add_option("--autoplay", autoplay, "Let the solver play this many levels")->check(CLI::Range(0, 100000));
+  app.add_option("--autoplay", autoplay, "Let the solver play this many levels")
+      ->check(CLI::Range(0, 100000));
   app.add_flag("--list-commands", listCommands, "List the script commands and exit");
   app.add_flag("--deliver-notifications", deliverNotifications,
                "Show the profile's notifications that are due on the desktop and exit (for a timer)");

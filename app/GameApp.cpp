@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/AssetsFolder.h"
 #include "board/AutoPlayer.h"
 #include "engine/Clock.h"
 #include "engine/Debug.h"
@@ -57,13 +58,14 @@ int GameApp::Run() {
     }
   }
 
+  FindAssets();
   Engine engine;
   // The window comes first: without a display nothing else is started or stored.
   WindowBackend window;
   if (!options_.headless) {
     std::string why;
     WindowBackend::Options look;
-    look.icon = fs::path(options_.assets) / "art" / "balls" / "ball_set1_blue.svg";  // the game's own ball
+    look.icon = assets_ / "art" / "balls" / "ball_set1_blue.svg";  // the game's own ball
     if (!window.Open(look, &why)) {
       std::cerr
           << "ballsort: no window can be opened: " << why << ".\n"
@@ -152,13 +154,37 @@ int GameApp::DeliverNotifications() {
   return delivery.failed ? 1 : 0;
 }
 
+void GameApp::FindAssets() {
+  if (!options_.assets.empty()) {
+    assets_ = options_.assets;
+    if (!AssetsFolder::Holds(assets_))
+      assetsProblem_ = "the assets folder " + options_.assets +
+                       " holds no art/manifest.json: is it the game's assets folder?";
+    return;
+  }
+  const AssetsFolder lookup(BALLSORT_DATA_FROM_PROGRAM, BALLSORT_INSTALLED_DATA);
+  const fs::path program = AssetsFolder::ProgramPath(options_.program);
+  if (std::optional<fs::path> found = lookup.Find(program)) {
+    assets_ = *found;
+    return;
+  }
+  std::string places;
+  for (const fs::path& p : lookup.Candidates(program)) places += (places.empty() ? "" : ", ") + p.string();
+  assetsProblem_ = "no assets folder found (looked in " + places +
+                   "); the game has nothing to show: give one with --assets DIR";
+  assets_ = lookup.Candidates(program).front();
+}
+
 void GameApp::SetUp() {
   Random::InitState(options_.seed.value_or(0));
   Profile::Open(options_.profile.empty() ? Profile::DefaultFolder() : fs::path(options_.profile));
 
-  if (!fs::is_directory(options_.assets))
-    Debug::LogError("the assets folder " + options_.assets + " is missing; the game has nothing to show");
-  Resources::SetRoot(options_.assets);
+  if (!assetsProblem_.empty()) {
+    Debug::LogError(assetsProblem_);
+  } else {
+    Debug::Log("assets folder: " + assets_.string());
+  }
+  Resources::SetRoot(assets_);
   if (!options_.levels.empty()) Resources::SetFolderOverride("levels", options_.levels);
   if (!options_.config.empty()) PlatformConfig::Load(options_.config);
   if (!options_.clock.empty()) Clock::Set(*Clock::Parse(options_.clock));
