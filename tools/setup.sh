@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-core fonts-noto-cjk fonts-noto-ui-core
-  xvfb xauth xdotool libnotify-bin libglib2.0-bin librsvg2-common
+  xvfb xauth xdotool libnotify-bin libglib2.0-bin librsvg2-common librsvg2-bin desktop-file-utils
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
