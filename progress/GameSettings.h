@@ -78,6 +78,7 @@ class GameSettings {
   static int TimeLimit();  // minutes
   static int MovesLimit();
 
+  // Hints left; MaxHintsCount while the key is missing.
   static int CurrentHintsCount();
   static void CurrentHintsCount(int value);
   static int TimeToGetMaxLives();
@@ -126,8 +127,8 @@ class GameSettings {
   static bool SetLevelCountProvider(const engine::Object& owner, std::function<int(int pathIndex)> provider);
   static void ReleaseLevelCountProvider(const engine::Object& owner);
 
-  // The settings as the game reads them, for the state dump. Reading changes nothing: keys that the
-  // getters would create on first read are reported with the value they would be created with.
+  // The settings as the game reads them, for the state dump, through the same getters (which store
+  // nothing).
   static nlohmann::json DumpState();
 
   // Forgets everything kept in memory, as a new run of the game starts (the stored values stay).
