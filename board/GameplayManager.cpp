@@ -12,14 +12,14 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
+#include "engine/Script.h"
 #include "engine/StateDump.h"
 #include "engine/Templates.h"
 #include "engine/Transform.h"
 #include "progress/GameSettings.h"
-#include "progress/LivesManager.h"
-#include "progress/StarsManager.h"
 #include "puzzle/Solver.h"
 #include "ui/themes/AssetsManager.h"
+#include "ui/themes/ThemesManager.h"
 
 using engine::Ref;
 using engine::Vector3;
@@ -56,12 +56,13 @@ void GameplayManager::Awake() {
   selectedStack.reset();
   LoadLevels();
   // The settings bound the current and highest level by the length of the selected path.
-  GameSettings::SetLevelCountProvider([](int pathIndex) {
-    GameplayManager* gm = Instance.get();
-    if (!gm || pathIndex < 0 || pathIndex >= int(gm->levelsMappingPaths.size())) return -1;
-    return int(gm->levelsMappingPaths[pathIndex].size());
+  GameSettings::SetLevelCountProvider(*this, [this](int pathIndex) {
+    if (pathIndex < 0 || pathIndex >= int(levelsMappingPaths.size())) return -1;
+    return int(levelsMappingPaths[pathIndex].size());
   });
-  // The app-services start-up (remote configuration, event analytics) joins here with the services.
+  // Pooled objects of a look that is no longer in use must not come back onto the board.
+  ThemesManager::changed.AddListener(this, &GameplayManager::OnSkinSelected);
+  AssetsManager::changed.AddListener(this, &GameplayManager::OnBackgroundShown);
 
   RegisterMethod(kMaskedTubeMethod, [this] { AddMaskedTubeToLevel(); });
   RegisterMethod(kNextLevelMethod, [this] { MoveToNextLevel(); });
@@ -70,18 +71,18 @@ void GameplayManager::Awake() {
     GameplayManager* gm = Instance.get();
     return gm ? gm->DumpBoard() : nlohmann::json(nullptr);
   });
+  created.Invoke(*this);
 }
 
 void GameplayManager::Start() {
   if (Instance.get() != this) return;
-  // The game screen builds the first level once the screens exist; until then the board starts itself.
   if (startsLevelsItself) LoadCurrentLevel(false);
 }
 
 void GameplayManager::OnDestroy() {
   if (Instance.get() != this) return;
   Instance.Release(this);
-  GameSettings::SetLevelCountProvider(nullptr);
+  GameSettings::ReleaseLevelCountProvider(*this);
   engine::StateDump::Unregister("board");
 }
 
@@ -95,6 +96,9 @@ void GameplayManager::LoadLevels() {
 
 std::vector<std::string> GameplayManager::LoadLevelsPath(const std::string& pathName) {
   engine::Debug::Log(pathName);
+  // Forgetting the tubes of a board in play would leave them in the scene, outside the list and the
+  // pool, and the next set-up would make new ones beside them.
+  if (!stacks.empty() || maskedTube) ClearCurrentLevel();
   stacks = {};
   std::optional<std::string> text = engine::Resources::LoadText(pathName);
   if (!text) return {};  // the resources have said which one is missing
@@ -238,6 +242,17 @@ void GameplayManager::ClearTubesPool() {
   StackObjectPool.clear();
 }
 
+void GameplayManager::OnSkinSelected(Category category, int /*index*/) {
+  if (category == Category::Tubes) ClearTubesPool();
+  if (category == Category::Balls) ClearBallsPool();
+}
+
+void GameplayManager::OnBackgroundShown(const AssetsManager::BackgroundChange& change) {
+  // Pooled tubes were made for the other kind of background; tubes made from now on must not reuse
+  // them, or a light board would show night tubes (and the reverse) until the tube skin changed.
+  if (change.darkThemeChanged) ClearTubesPool();
+}
+
 // ----------------------------------------------------------------------------------------------------
 // Setting up and clearing the board
 
@@ -255,17 +270,13 @@ void GameplayManager::LoadCurrentLevel(bool showInertial) {
   // A win screen still due belongs to the board this set-up replaces.
   CancelInvoke(kNextLevelMethod);
   isHiddenLevel = CheckHiddenLevel();
-  if (StarsManager* stars = StarsManager::instance.get()) stars->OnStartLevel();
-  AllStackCollidersStatus(true);
-  IsPlayedFirstMove = false;
-  ClearCurrentLevel();
-  // The game screen shows the level number, hides the levels page and the hint arrows, and refills
-  // the undo allowance here once it exists.
-
   const int path = GameSettings::SelectedPathIndex();
   const int levelNumber = GameSettings::CurrentLevel();
   isPlayedMaxLevel = levelNumber == GameSettings::MaxLevel();
-  // The level-start event goes to the app services here once they exist.
+  levelStarting.Invoke(StartOfLevel());
+  AllStackCollidersStatus(true);
+  IsPlayedFirstMove = false;
+  ClearCurrentLevel();
 
   const std::vector<std::string>* lines =
       path >= 0 && path < int(levelsMappingPaths.size()) ? &levelsMappingPaths[path] : nullptr;
@@ -313,25 +324,34 @@ void GameplayManager::LoadCurrentLevel(bool showInertial) {
   }
   UpdateStacksPositionsAndScales();
   timeLevelStarted = engine::Clock::Now();
+  int ballCount = 0;
+  for (const auto& tube : stacks)
+    if (tube) ballCount += int(tube->balls.size());
+  levelLoaded.Invoke(
+      LevelLoaded{path, levelNumber, int(stacks.size()), ballCount, LevelCapacity(), isHiddenLevel});
 
-  if (showInertial && !CheckShowingRateUs()) {
-    // The interstitial between levels is asked for here once the ad services exist.
-  }
+  if (showInertial && !CheckShowingRateUs()) interstitialDue.Invoke(levelNumber);
   if (CheckPlayAudioAd()) {
     lastLvlPlayingAudioAd = levelNumber;
-    // The audio ad is started here once the ad services exist.
+    audioAdDue.Invoke(levelNumber);
   }
   if (levelNumber == lastAddedTubeLevel) {
     AddEmptyTubeToLevel();
   } else if (levelNumber > 2 || GameSettings::PathTitle() != "Challenge") {
     Invoke(kMaskedTubeMethod, kMaskedTubeDelay);
   }
-  // The level tutorial, or the hint tutorial when it is due, starts here once the tutorial exists.
+  levelReady.Invoke(StartOfLevel());
+}
+
+GameplayManager::LevelStart GameplayManager::StartOfLevel() const {
+  return LevelStart{GameSettings::SelectedPathIndex(), GameSettings::CurrentLevel(), isPlayedMaxLevel,
+                    isHiddenLevel};
 }
 
 void GameplayManager::Restart() {
   ClearCurrentLevel();
   LoadCurrentLevel(true);
+  restarted.Invoke(LevelId{GameSettings::SelectedPathIndex(), GameSettings::CurrentLevel()});
 }
 
 void GameplayManager::ClearCurrentLevel() {
@@ -386,9 +406,9 @@ void GameplayManager::ClearCurrentLevel() {
 }
 
 void GameplayManager::MoveToNextLevel() {
-  // The game screen opens the win screen here (OnWinLevel) once it exists.
+  winScreenDue.Invoke(wonLevel_);
   ClearCurrentLevel();
-  // Until then the board goes on to the level the win has made current.
+  // Without the game screen the board goes on to the level the win has made current.
   if (startsLevelsItself) LoadCurrentLevel(true);
 }
 
@@ -445,12 +465,9 @@ bool GameplayManager::CheckShowingRateUs() const {
 
 bool GameplayManager::CheckPlayAudioAd() const {
   const int n = GameSettings::CurrentLevel();
-  const int start = GameSettings::Odeeo_start_android;
-  const int freq = GameSettings::Odeeo_freq_android;
   if (n == lastLvlPlayingAudioAd) return false;
-  if (n == start) return true;
-  if (n < start || freq == 0) return false;
-  return freq == -1 || (n - start) % freq == 0;
+  return GameSettings::IsLevelOnSchedule(n, GameSettings::Odeeo_start_android,
+                                         GameSettings::Odeeo_freq_android);
 }
 
 Vector3 GameplayManager::GetTubeSelectedBallPos(int tubeIndex) const {
@@ -484,9 +501,11 @@ void GameplayManager::PutBackSelection(StackObject* stack, bool resumeHover) {
 void GameplayManager::SelectStack(StackObject* stack) {
   if (levelCompleted || !stack) return;
   // Only tubes of this board take taps (a stale tap can name a tube that went back to the pool).
-  if (IndexOfStack(stack) < 0) return;
-  // The tutorial hears of the tap (OnFinishStep with the tube's index) here once it exists, and the
-  // game screen hides the hint arrows.
+  const int tapped = IndexOfStack(stack);
+  if (tapped < 0) return;
+  tubeTapped.Invoke(tapped);
+  // A listener may have changed the board (the tutorial ends a level, the screens clear it).
+  if (levelCompleted || IndexOfStack(stack) < 0) return;
 
   StackObject* selected = selectedStack.get();
   if (selected && selected->SelectedBalls.empty()) {
@@ -522,7 +541,6 @@ void GameplayManager::SelectStack(StackObject* stack) {
   }
 
   // A pour.
-  if (StarsManager* stars = StarsManager::instance.get()) stars->OnPlayerMove();
   const int n = std::min(room, int(lifted.size()));
   std::vector<Ref<BallBehaviour>> run(lifted.begin(), lifted.begin() + n);
   for (int k = int(lifted.size()) - 1; k >= n; --k)
@@ -531,14 +549,16 @@ void GameplayManager::SelectStack(StackObject* stack) {
   LevelMovementActionMappings.emplace_back(Ref<StackObject>(selected), Ref<StackObject>(stack), n);
   ResumeHover(selected);
   ++MovingSteps;
-  if (!IsPlayedFirstMove) {
-    IsPlayedFirstMove = true;
-    if (!CheckBeginnerPlayer())
-      if (LivesManager* lives = LivesManager::instance.get()) lives->OnLoseLive();
-  }
+  const bool first = !IsPlayedFirstMove;
+  IsPlayedFirstMove = true;
   selected->UnHideLastBall();
   selected->SelectedBalls.clear();
   selectedStack.reset();
+  pourStarted.Invoke(Pour{IndexOfStack(selected), IndexOfStack(stack), n, first});
+}
+
+void GameplayManager::OnPourLanded(const StackObject& tube, const StackObject* source, bool full) {
+  pourLanded.Invoke(PourLanded{IndexOfStack(source), IndexOfStack(&tube), full});
 }
 
 void GameplayManager::CheckWinState() {
@@ -558,22 +578,22 @@ void GameplayManager::CheckWinState() {
   // A whole full tube may still be lifted when the last pour lands; it goes back for the celebration.
   if (StackObject* selected = selectedStack.get()) PutBackSelection(selected, false);
 
-  // The game screen hears the level has ended (OnEndLevel) here once it exists.
-  if (StarsManager* stars = StarsManager::instance.get()) stars->OnFinishLevel();
-  AllStackCollidersStatus(false);
-  if (LivesManager* lives = LivesManager::instance.get()) lives->OnGainLive();
+  const int path = GameSettings::SelectedPathIndex();
   const int levelNumber = GameSettings::CurrentLevel();
+  wonLevel_ = LevelId{path, levelNumber};
+  levelWon.Invoke(wonLevel_);
+  AllStackCollidersStatus(false);
   if (levelNumber == lastAddedTubeLevel) lastAddedTubeLevel = -1;
   GameSettings::CurrentLevel(levelNumber + 1);
-  // The game screen plays the gain-a-life animation (EnableCompleteLevelLiveAnim) here once it exists.
+  levelAdvanced.Invoke(LevelId{path, GameSettings::CurrentLevel()});
   if (GameSettings::MaxLevel() < GameSettings::CurrentLevel()) {
-    // The milestone report of the attribution SDK (highest level + 1) goes here once it exists.
+    highestLevelReached.Invoke(GameSettings::MaxLevel() + 1);
     GameSettings::MaxLevel(GameSettings::CurrentLevel());
   }
   for (auto& tube : stacks)
     if (tube && !tube->balls.empty()) tube->StartAnimation(true);
   levelCompleted = true;
-  // The game screen disables its in-game buttons (inGameButtonsDisabled) here once it exists.
+  celebrationStarted.Invoke(wonLevel_);
   Invoke(kNextLevelMethod, kWinScreenDelay);
 }
 
@@ -608,6 +628,7 @@ void GameplayManager::UndoBehaviour() {
   from->PushBallsInStack(run, [this](bool status) { AllStackCollidersStatus(status); });
   // The run now flies back; the target no longer has anything lifted.
   to->SelectedBalls.clear();
+  undone.Invoke(Pour{IndexOfStack(from), IndexOfStack(to), lastUndo->BallsCount, false});
 }
 
 // ----------------------------------------------------------------------------------------------------
@@ -659,17 +680,42 @@ void GameplayManager::AddEmptyTubeToLevel() {
   stacks.emplace_back(tube);
   tube->gameObject()->SetActive(true);
   UpdateStacksPositionsAndScales();
-  if (StarsManager* stars = StarsManager::instance.get()) stars->OnAddingTube();
+  tubeAdded.Invoke(TubeAdded{int(stacks.size()) - 1, tube->limit, GameSettings::CurrentLevel()});
 }
 
 bool GameplayManager::CheckHiddenLevel() const {
   if (!GameSettings::hidden_level_active_android) return false;
-  const int n = GameSettings::CurrentLevel();
-  const int start = GameSettings::hidden_level_start_android;
-  const int freq = GameSettings::hidden_level_freq_android;
-  if (n == start) return true;
-  if (n < start || freq == 0) return false;
-  return freq == -1 || (n - start) % freq == 0;
+  return GameSettings::IsLevelOnSchedule(GameSettings::CurrentLevel(),
+                                         GameSettings::hidden_level_start_android,
+                                         GameSettings::hidden_level_freq_android);
+}
+
+// ----------------------------------------------------------------------------------------------------
+// Script commands
+
+void GameplayManager::RegisterScriptCommands() {
+  engine::ScriptCommands::Register(
+      "skin", {"skin balls|tubes|backgrounds N  (select skin item N as the shop does; a board in play is set "
+               "up again)",
+               2, 2,
+               [](const std::vector<std::string>& args) -> std::optional<std::string> {
+                 const std::optional<Category> category = ThemesManager::ParseCategory(args[0]);
+                 if (!category) return "skin: expected balls, tubes or backgrounds, got '" + args[0] + "'";
+                 const std::optional<int> index = engine::ScriptCommands::ToInt(args[1]);
+                 const int count = ThemesManager::ItemsCount(*category);
+                 if (!index || *index < 0 || *index >= count)
+                   return "skin: expected an item from 0 to " + std::to_string(count - 1) + ", got '" +
+                          args[1] + "'";
+                 return std::nullopt;
+               },
+               [](const std::vector<std::string>& args, engine::ScriptContext&) {
+                 GameplayManager* gameplay = Instance.get();
+                 const bool boardInPlay = gameplay && !gameplay->stacks.empty();
+                 if (boardInPlay) gameplay->ClearCurrentLevel();
+                 ThemesManager::instance()->SetSelectedItem(*ThemesManager::ParseCategory(args[0]),
+                                                            *engine::ScriptCommands::ToInt(args[1]));
+                 if (boardInPlay) gameplay->LoadCurrentLevel(false);
+               }});
 }
 
 // ----------------------------------------------------------------------------------------------------

@@ -182,10 +182,17 @@ void StackObject::SendBalls() {
   for (const auto& extra : extraSources_)
     if (StackObject* source = extra.get()) source->isBusy = false;
   extraSources_.clear();
+  const engine::Ref<StackObject> from = otherStack;
   otherStack.reset();
   SelectedBalls.clear();
-  CheckFullTube();
   BallsToMove.clear();
+  if (GameplayManager* manager = GameplayManager::Instance.get()) {
+    const bool onBoard = manager->IndexOfStack(this) >= 0;
+    manager->OnPourLanded(*this, from.get(), IsFullOfOneColor(manager->LevelCapacity()));
+    // A listener may have cleared the board; a tube back in the pool has nothing to check.
+    if (onBoard && manager->IndexOfStack(this) < 0) return;
+  }
+  CheckFullTube();
 }
 
 void StackObject::CheckFullTube() {

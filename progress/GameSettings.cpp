@@ -35,6 +35,47 @@ int WrapPath(int value) {
 
 }  // namespace
 
+int GameSettings::MaxHintsCount;
+int GameSettings::Odeeo_start_android;
+int GameSettings::Odeeo_freq_android;
+int GameSettings::rate_us_shown_1;
+int GameSettings::rate_us_shown_2;
+int GameSettings::rate_us_shown_3;
+bool GameSettings::hidden_level_active_android;
+int GameSettings::hidden_level_start_android;
+int GameSettings::hidden_level_freq_android;
+int GameSettings::light_background_android;
+
+namespace {
+
+// The remote-configuration tunables: the key the service knows, the field that holds the value in
+// force, and the default registered with the service (which the game also uses when nothing was
+// fetched). Reset, remote fill and the dump all walk this table.
+struct RemoteTunable {
+  const char* key;
+  int* number;  // a whole number, or
+  bool* flag;   // a boolean
+  int registeredDefault;
+};
+
+const RemoteTunable kRemoteTunables[] = {
+    {"max_hints_count", &GameSettings::MaxHintsCount, nullptr, 3},
+    {"Odeeo_start_android", &GameSettings::Odeeo_start_android, nullptr, 3},
+    {"Odeeo_freq_android", &GameSettings::Odeeo_freq_android, nullptr, 3},
+    {"rate_us_shown_1", &GameSettings::rate_us_shown_1, nullptr, 5},
+    {"rate_us_shown_2", &GameSettings::rate_us_shown_2, nullptr, 10},
+    {"rate_us_shown_3", &GameSettings::rate_us_shown_3, nullptr, 15},
+    {"hidden_level_active_android", nullptr, &GameSettings::hidden_level_active_android, 1},
+    {"hidden_level_start_android", &GameSettings::hidden_level_start_android, nullptr, 7},
+    {"hidden_level_freq_android", &GameSettings::hidden_level_freq_android, nullptr, 5},
+    {"light_background_android", &GameSettings::light_background_android, nullptr, 0},
+};
+
+// The registered defaults are in force from the start of the program.
+[[maybe_unused]] const bool kRegisteredDefaultsInForce = (GameSettings::ApplyRemoteDefaults(), true);
+
+}  // namespace
+
 std::string GameSettings::PathKey(const std::string& key, int pathIndex) {
   return pathIndex == 0 ? key : key + std::to_string(pathIndex);
 }
@@ -48,7 +89,7 @@ int GameSettings::UnlockAt(int pathIndex) {
 }
 
 int GameSettings::LevelCount(int pathIndex) {
-  if (!levelCountProvider) return -1;
+  if (!levelCountProvider || !levelCountOwner) return -1;
   int count = levelCountProvider(pathIndex);
   return count >= 1 ? count : -1;
 }
@@ -93,18 +134,17 @@ void GameSettings::CurrentLevel(int value) {
   _currentLevel[SelectedPathIndex()] = value;
 }
 
+int GameSettings::StoredMaxLevel(int pathIndex) {
+  // A path opens once the highest level of path 0 is past its threshold; an open path whose key is
+  // missing has not been played yet and reads as level 1.
+  if (UnlockAt(pathIndex) >= PlayerPrefsG::GetInt(kLevelStateKey, 1)) return 0;
+  return PlayerPrefsG::GetInt(PathKey(kLevelStateKey, pathIndex), 1);
+}
+
 int GameSettings::MaxLevel() {
   if (_maxLevel >= 0) return _maxLevel;
-  const int path = SelectedPathIndex();
-  const int firstPathLevel = PlayerPrefsG::GetInt(kLevelStateKey, 1);
-  int result = 0;
-  if (UnlockAt(path) < firstPathLevel) {
-    const std::string key = PathKey(kLevelStateKey, path);
-    if (!PlayerPrefsG::HasKey(key)) PlayerPrefsG::SetInt(key, 1);
-    result = PlayerPrefsG::GetInt(key, 1);
-  }
-  _maxLevel = result;
-  return result;
+  _maxLevel = StoredMaxLevel(SelectedPathIndex());
+  return _maxLevel;
 }
 
 void GameSettings::MaxLevel(int value) {
@@ -179,8 +219,7 @@ int GameSettings::MovesLimit() {
 }
 
 int GameSettings::CurrentHintsCount() {
-  if (!PlayerPrefsG::HasKey(kHintsKey)) PlayerPrefsG::SetInt(kHintsKey, MaxHintsCount);
-  return PlayerPrefsG::GetInt(kHintsKey, 0);
+  return PlayerPrefsG::HasKey(kHintsKey) ? PlayerPrefsG::GetInt(kHintsKey, 0) : MaxHintsCount;
 }
 
 void GameSettings::CurrentHintsCount(int value) {
@@ -188,7 +227,6 @@ void GameSettings::CurrentHintsCount(int value) {
 }
 
 int GameSettings::TimeToGetMaxLives() {
-  if (!PlayerPrefsG::HasKey(kTimeOfMaxLiveKey)) PlayerPrefsG::SetInt(kTimeOfMaxLiveKey, -1);
   return PlayerPrefsG::GetInt(kTimeOfMaxLiveKey, -1);
 }
 
@@ -245,8 +283,7 @@ void GameSettings::DeviceLanguageIndex(int value) {
 }
 
 int GameSettings::AndroidNotificationIdenifier() {
-  if (!PlayerPrefsG::HasKey(kNotificationKey)) PlayerPrefsG::SetInt(kNotificationKey, -1);
-  return PlayerPrefsG::GetInt(kNotificationKey, 0);
+  return PlayerPrefsG::HasKey(kNotificationKey) ? PlayerPrefsG::GetInt(kNotificationKey, 0) : -1;
 }
 
 void GameSettings::AndroidNotificationIdenifier(int value) {
@@ -291,70 +328,84 @@ std::array<bool, 3> GameSettings::SetLevelStars(int level, std::array<bool, 3> s
 }
 
 void GameSettings::FillRemoteConfigValues(const RemoteConfigValues& config) {
-  struct IntTunable {
-    const char* key;
-    int* field;
-  };
-  const IntTunable tunables[] = {
-      {"Odeeo_start_android", &Odeeo_start_android},
-      {"Odeeo_freq_android", &Odeeo_freq_android},
-      {"rate_us_shown_1", &rate_us_shown_1},
-      {"rate_us_shown_2", &rate_us_shown_2},
-      {"rate_us_shown_3", &rate_us_shown_3},
-      {"max_hints_count", &MaxHintsCount},
-      {"hidden_level_start_android", &hidden_level_start_android},
-      {"hidden_level_freq_android", &hidden_level_freq_android},
-      {"light_background_android", &light_background_android},
-  };
-  for (const auto& entry : config) {
-    const std::string& key = entry.first;
-    const RemoteConfigValue& value = entry.second;
-    if (key == "hidden_level_active_android") {
-      std::optional<bool> flag = value.BooleanValue();
+  std::vector<std::string> copied;
+  for (const auto& [key, value] : config) {
+    const auto* tunable = std::find_if(std::begin(kRemoteTunables), std::end(kRemoteTunables),
+                                       [&key](const RemoteTunable& t) { return key == t.key; });
+    if (tunable == std::end(kRemoteTunables)) continue;
+    if (tunable->flag) {
+      const std::optional<bool> flag = value.BooleanValue();
       if (!flag) {
         engine::Debug::LogWarning(fmt::format(
             "remote configuration: \"{}\" is not a boolean; the values after it were not copied", key));
-        return;
+        break;
       }
-      hidden_level_active_android = *flag;
-      continue;
+      *tunable->flag = *flag;
+    } else {
+      const std::optional<int64_t> number = value.LongValue();
+      if (!number) {
+        engine::Debug::LogWarning(fmt::format(
+            "remote configuration: \"{}\" is not a whole number; the values after it were not copied", key));
+        break;
+      }
+      // The service hands out 64-bit numbers; the fields keep the low 32 bits.
+      *tunable->number = int(int32_t(uint32_t(uint64_t(*number))));
     }
-    const auto* tunable = std::find_if(std::begin(tunables), std::end(tunables),
-                                       [&key](const IntTunable& t) { return key == t.key; });
-    if (tunable == std::end(tunables)) continue;
-    std::optional<int64_t> number = value.LongValue();
-    if (!number) {
-      engine::Debug::LogWarning(fmt::format(
-          "remote configuration: \"{}\" is not a whole number; the values after it were not copied", key));
-      return;
-    }
-    // The service hands out 64-bit numbers; the fields keep the low 32 bits.
-    *tunable->field = int(int32_t(uint32_t(uint64_t(*number))));
-    if (tunable->field == &light_background_android && bgSetsChangedHandler) bgSetsChangedHandler();
+    copied.push_back(key);
+  }
+  remoteValuesApplied.Invoke(copied);
+}
+
+void GameSettings::ApplyRemoteDefaults() {
+  for (const RemoteTunable& t : kRemoteTunables) {
+    if (t.flag)
+      *t.flag = t.registeredDefault == 1;
+    else
+      *t.number = t.registeredDefault;
   }
 }
 
-void GameSettings::SetLevelCountProvider(std::function<int(int)> provider) {
-  levelCountProvider = std::move(provider);
+bool GameSettings::IsLevelOnSchedule(int level, int start, int frequency) {
+  if (level == start) return true;
+  if (level < start || frequency == 0) return false;
+  return frequency == -1 || (level - start) % frequency == 0;
 }
 
-void GameSettings::SetBgSetsChangedHandler(std::function<void()> handler) {
-  bgSetsChangedHandler = std::move(handler);
+void GameSettings::StoreDefaults() {
+  const std::pair<const char*, int> defaults[] = {
+      {kHintsKey, MaxHintsCount},
+      {kTimeOfMaxLiveKey, -1},
+      {kNotificationKey, -1},
+      {kLevelStateKey, 1},
+  };
+  for (const auto& [key, value] : defaults)
+    if (!PlayerPrefsG::HasKey(key)) PlayerPrefsG::SetInt(key, value);
+}
+
+bool GameSettings::SetLevelCountProvider(const engine::Object& owner, std::function<int(int)> provider) {
+  if (levelCountOwner && levelCountOwner.get() != &owner) {
+    engine::Debug::LogError("GameSettings: the level count is already provided by another owner; refused");
+    return false;
+  }
+  levelCountOwner = engine::Ref<engine::Object>(const_cast<engine::Object*>(&owner));
+  levelCountProvider = std::move(provider);
+  return true;
+}
+
+void GameSettings::ReleaseLevelCountProvider(const engine::Object& owner) {
+  if (levelCountOwner.get() != &owner) return;
+  levelCountOwner.reset();
+  levelCountProvider = nullptr;
 }
 
 int GameSettings::PeekMaxLevel(int pathIndex) {
   if (pathIndex == selectedPathIndex && _maxLevel >= 0) return _maxLevel;
-  if (UnlockAt(pathIndex) >= PlayerPrefsG::GetInt(kLevelStateKey, 1)) return 0;
-  const std::string key = PathKey(kLevelStateKey, pathIndex);
-  return PlayerPrefsG::HasKey(key) ? PlayerPrefsG::GetInt(key, 1) : 1;
+  return StoredMaxLevel(pathIndex);
 }
 
 nlohmann::json GameSettings::DumpState() {
   using nlohmann::json;
   const int path = SelectedPathIndex();
-  const auto peekInt = [](const char* key, int absent, int unreadable) {
-    return PlayerPrefsG::HasKey(key) ? PlayerPrefsG::GetInt(key, unreadable) : absent;
-  };
 
   json paths = json::array();
   for (int i = 0; i < kPathCount; ++i) {
@@ -378,6 +429,14 @@ nlohmann::json GameSettings::DumpState() {
   const int level = selected["CurrentLevel"].get<int>();
   const int movesLimit = table[std::min(size_t(std::max(level, 1) - 1), table.size() - 1)] + ExtraMoves(path);
 
+  json remote = json::object();
+  for (const RemoteTunable& t : kRemoteTunables) {
+    if (t.flag)
+      remote[t.key] = *t.flag;
+    else
+      remote[t.key] = *t.number;
+  }
+
   return json{
       {"SelectedPathIndex", path},
       {"PathTitle", pathTitles[size_t(path)]},
@@ -386,8 +445,8 @@ nlohmann::json GameSettings::DumpState() {
       {"starsString", starsString},
       {"MovesLimit", movesLimit},
       {"TimeLimit", path == 2 ? 1 : 2},
-      {"CurrentHintsCount", peekInt(kHintsKey, MaxHintsCount, 0)},
-      {"TimeToGetMaxLives", peekInt(kTimeOfMaxLiveKey, -1, -1)},
+      {"CurrentHintsCount", CurrentHintsCount()},
+      {"TimeToGetMaxLives", TimeToGetMaxLives()},
       {"LastLevelTotalAttempts", LastLevelTotalAttempts()},
       {"LastLevelTotalAttemptsCache", LastLevelTotalAttemptsCache},
       {"Music", Music()},
@@ -397,23 +456,11 @@ nlohmann::json GameSettings::DumpState() {
       {"DidAddExtraTube", selected["DidAddExtraTube"]},
       {"DeviceLanguageIndex", DeviceLanguageIndex()},
       {"deviceLanguage", deviceLanguage},
-      {"AndroidNotificationIdenifier", peekInt(kNotificationKey, -1, 0)},
+      {"AndroidNotificationIdenifier", AndroidNotificationIdenifier()},
       {"Gems", GemsManager::Gems()},
       {"hintTutLvl", hintTutLvl},
       {"paths", paths},
-      {"remoteConfig",
-       {
-           {"Odeeo_start_android", Odeeo_start_android},
-           {"Odeeo_freq_android", Odeeo_freq_android},
-           {"rate_us_shown_1", rate_us_shown_1},
-           {"rate_us_shown_2", rate_us_shown_2},
-           {"rate_us_shown_3", rate_us_shown_3},
-           {"max_hints_count", MaxHintsCount},
-           {"hidden_level_active_android", hidden_level_active_android},
-           {"hidden_level_start_android", hidden_level_start_android},
-           {"hidden_level_freq_android", hidden_level_freq_android},
-           {"light_background_android", light_background_android},
-       }},
+      {"remoteConfig", remote},
   };
 }
 
@@ -425,14 +472,5 @@ void GameSettings::ResetRunState() {
   LastLevelTotalAttemptsCache = 0;
   deviceLanguage = 0;
   hintTutLvl = 10;
-  MaxHintsCount = 3;
-  Odeeo_start_android = 3;
-  Odeeo_freq_android = 3;
-  rate_us_shown_1 = 5;
-  rate_us_shown_2 = 10;
-  rate_us_shown_3 = 15;
-  hidden_level_active_android = true;
-  hidden_level_start_android = 7;
-  hidden_level_freq_android = 5;
-  light_background_android = 0;
+  ApplyRemoteDefaults();
 }

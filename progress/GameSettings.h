@@ -11,7 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "engine/Event.h"
+#include "engine/Object.h"
 #include "progress/RemoteConfigValue.h"
 #include "puzzle/MovesLimitTables.h"
 
@@ -40,17 +43,23 @@ class GameSettings {
   static inline int deviceLanguage = 0;
   static inline int hintTutLvl = 10;
 
-  // Remote-configuration tunables; the initial values are the defaults registered with the service.
-  static inline int MaxHintsCount = 3;
-  static inline int Odeeo_start_android = 3;
-  static inline int Odeeo_freq_android = 3;
-  static inline int rate_us_shown_1 = 5;
-  static inline int rate_us_shown_2 = 10;
-  static inline int rate_us_shown_3 = 15;
-  static inline bool hidden_level_active_android = true;
-  static inline int hidden_level_start_android = 7;
-  static inline int hidden_level_freq_android = 5;
-  static inline int light_background_android = 0;
+  // Remote-configuration tunables: the values in force. Their keys and registered defaults are one
+  // table in GameSettings.cpp, which puts the defaults in force when the program starts and on
+  // ResetRunState, copies fetched values (FillRemoteConfigValues) and reports them in the dump.
+  static int MaxHintsCount;
+  static int Odeeo_start_android;
+  static int Odeeo_freq_android;
+  static int rate_us_shown_1;
+  static int rate_us_shown_2;
+  static int rate_us_shown_3;
+  static bool hidden_level_active_android;
+  static int hidden_level_start_android;
+  static int hidden_level_freq_android;
+  static int light_background_android;
+
+  // After every FillRemoteConfigValues, once, with the keys of the tunables it copied in the order it
+  // copied them (none when the configuration held none, or its first known value was unusable).
+  static inline engine::Event<const std::vector<std::string>&> remoteValuesApplied;
 
   // The selected path, 0-4; writing wraps any number into that range.
   static int SelectedPathIndex();
@@ -69,6 +78,7 @@ class GameSettings {
   static int TimeLimit();  // minutes
   static int MovesLimit();
 
+  // Hints left; MaxHintsCount while the key is missing.
   static int CurrentHintsCount();
   static void CurrentHintsCount(int value);
   static int TimeToGetMaxLives();
@@ -96,17 +106,29 @@ class GameSettings {
   static std::array<bool, 3> SetLevelStars(int level, std::array<bool, 3> stars);
 
   // Copies the known tunables out of a fetched configuration; other keys are ignored. A value that
-  // cannot be converted stops the copy at its key with one warning line.
+  // cannot be converted stops the copy at its key with one warning line. Then remoteValuesApplied.
   static void FillRemoteConfigValues(const RemoteConfigValues& config);
+  // The registered defaults of the ten tunables, put back in force.
+  static void ApplyRemoteDefaults();
 
-  // The level catalogue tells how many levels a path has; without it the level clamps have no upper end.
-  static void SetLevelCountProvider(std::function<int(int pathIndex)> provider);
-  // Called right after remote configuration sets "light_background_android", so the default background
-  // is chosen again at once.
-  static void SetBgSetsChangedHandler(std::function<void()> handler);
+  // Level `start`, then every `frequency` levels after it: a frequency of 0 makes only the start level
+  // due, -1 every level from the start on. The rule of the hidden-ball levels and the audio ads.
+  static bool IsLevelOnSchedule(int level, int start, int frequency);
 
-  // The settings as the game reads them, for the state dump. Reading changes nothing: keys that the
-  // getters would create on first read are reported with the value they would be created with.
+  // Keys that a fresh install starts with: the hints granted at first start (MaxHintsCount as it is
+  // now), the lives clock and the notification identifier (-1: none), and the highest level of path 0
+  // (1). Stores only the ones that are missing; called once at start-up. Reading a setting never
+  // stores anything: a missing key reads as the value it would be stored with.
+  static void StoreDefaults();
+
+  // The level catalogue tells how many levels a path has; without it the level clamps have no upper
+  // end. One owner at a time: a second owner is refused (false, and an error line) while the first is
+  // alive; once the owner is destroyed or releases it, the place is free again.
+  static bool SetLevelCountProvider(const engine::Object& owner, std::function<int(int pathIndex)> provider);
+  static void ReleaseLevelCountProvider(const engine::Object& owner);
+
+  // The settings as the game reads them, for the state dump, through the same getters (which store
+  // nothing).
   static nlohmann::json DumpState();
 
   // Forgets everything kept in memory, as a new run of the game starts (the stored values stay).
@@ -122,6 +144,8 @@ class GameSettings {
   static int ExtraMoves(int pathIndex);
   static bool GetBool(const std::string& key, bool defaultValue);
   static void SetBool(const std::string& key, bool value);
+  // The highest level of a path as stored (or as it reads when missing), without the cache.
+  static int StoredMaxLevel(int pathIndex);
   static int PeekMaxLevel(int pathIndex);
 
   static inline int selectedPathIndex = -1;
@@ -129,5 +153,5 @@ class GameSettings {
   static inline int _maxLevel = -1;
   static inline std::string starsString;
   static inline std::function<int(int)> levelCountProvider;
-  static inline std::function<void()> bgSetsChangedHandler;
+  static inline engine::Ref<engine::Object> levelCountOwner;
 };

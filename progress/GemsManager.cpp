@@ -29,24 +29,16 @@ void GemsManager::AddGems(int amount) {
   // A negative amount is a subtraction, and the balance must not go below zero through this class.
   if (balance < 0) throw std::logic_error("No Balance");
   Gems(ClampedBalance(balance));
-  Changed();
+  changed.Invoke(Gems());
 }
 
 void GemsManager::SubtractGems(int amount) {
   const int balance = Gems();
   if (balance < amount) throw std::logic_error("No Balance");
   Gems(ClampedBalance(int64_t(balance) - amount));
-  Changed();
+  changed.Invoke(Gems());
 }
 
 bool GemsManager::CanSubtractGems(int amount) {
   return Gems() >= amount;
-}
-
-void GemsManager::SetGemsChangedHandler(std::function<void()> handler) {
-  gemsChangedHandler = std::move(handler);
-}
-
-void GemsManager::Changed() {
-  if (gemsChangedHandler) gemsChangedHandler();
 }

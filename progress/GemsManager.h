@@ -1,9 +1,10 @@
 #pragma once
 // The gem balance: earned with new stars, spent in the skin shop. Kept in the protected store and never
-// cached, so every reading is the stored one. Every change is followed by a refresh of the gem counters
-// on screen through the handler the game screen registers.
-#include <functional>
+// cached, so every reading is the stored one. Every change is announced (changed), so the gem counters
+// on screen and anything else that shows the balance can refresh.
 #include <string>
+
+#include "engine/Event.h"
 
 class GemsManager {
  public:
@@ -17,11 +18,9 @@ class GemsManager {
   static void SubtractGems(int amount);
   static bool CanSubtractGems(int amount);
 
-  static void SetGemsChangedHandler(std::function<void()> handler);
+  // After every change of the balance, with the new balance.
+  static inline engine::Event<int> changed;
 
  private:
   static void Gems(int value);
-  static void Changed();
-
-  static inline std::function<void()> gemsChangedHandler;
 };

@@ -88,10 +88,21 @@ void LivesManager::OnLoseLive() {
     GameSettings::LastLevelTotalAttempts(GameSettings::LastLevelTotalAttempts() + 1);
 }
 
-void LivesManager::OnGainLive() {
+namespace {
+
+bool OnBeginnerLevel() {
   const int level = GameSettings::CurrentLevel();
-  if (level >= GameSettings::minLevelToDisableHearts && level <= GameSettings::maxLevelToDisableHearts)
-    return;
+  return level >= GameSettings::minLevelToDisableHearts && level <= GameSettings::maxLevelToDisableHearts;
+}
+
+}  // namespace
+
+void LivesManager::OnFirstMove() {
+  if (!OnBeginnerLevel()) OnLoseLive();
+}
+
+void LivesManager::OnGainLive() {
+  if (OnBeginnerLevel()) return;
   const int64_t full = GameSettings::TimeToGetMaxLives();
   if (full > 0) GameSettings::TimeToGetMaxLives(ClampToInt(full - TotalSecToGetLive));
   if (UpdateLivesCount) UpdateLivesCount();

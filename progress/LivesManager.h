@@ -45,6 +45,8 @@ class LivesManager : public engine::ComponentT<LivesManager> {
   // the refill from now.
   int GetCurrentLiveCount();
   void OnLoseLive();
+  // The first move of an attempt: costs a life, except on the beginner levels.
+  void OnFirstMove();
   // Gives one life back, except on the beginner levels.
   void OnGainLive();
   // Seconds until the next life comes back; 0 when the lives are full.

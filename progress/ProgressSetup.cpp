@@ -230,6 +230,8 @@ void RegisterCommands() {
 }  // namespace
 
 void ProgressSetup::CreateManagers() {
+  // A fresh install's stored defaults go in before anything of the game reads them.
+  GameSettings::StoreDefaults();
   engine::ConstructionScope scope;
   if (!StarsManager::instance) engine::GameObject::Create("StarsManager")->AddComponent<StarsManager>();
   if (!LivesManager::instance) {

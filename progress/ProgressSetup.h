@@ -8,7 +8,8 @@ class ProgressSetup {
  public:
   // Objects "StarsManager", "LivesManager" (with Notification) and "SoundManager" in the scene being
   // built (else the active one). A manager that already exists is not made again. The sound tables come
-  // from the assets' sound manifest, read on first use.
+  // from the assets' sound manifest, read on first use. The settings' defaults of a fresh install are
+  // stored first (GameSettings::StoreDefaults).
   static void CreateManagers();
 
   // Script commands "progress", "stars", "lives", "gems" and "sound", and the dump section.

@@ -11,12 +11,17 @@
 namespace {
 
 // What every solver of one level key shares. The mutex is held by a worker for its whole search, so
-// a new search starts only once the previous one (aborted or not) has let go.
+// a new search starts only once the previous one (aborted or not) has let go. The searches that have
+// not ended yet are listed under their own small lock, so the lists can be emptied without waiting
+// for a search to run its course: it is aborted first.
 struct SharedLists {
   std::mutex mutex;
   BlackList blackList;
   RememberedPaths winningStates;
   int levelNumber = -1;
+
+  std::mutex runningMutex;
+  std::vector<Solver*> running;
 };
 
 // Never destroyed: a solver still held in some static at exit may be joined after the other statics
@@ -78,6 +83,11 @@ Solver::Solver(std::vector<int32_t> tubes, std::vector<int32_t> tubesSizes, int 
     isDone_.store(true, std::memory_order_release);
     return;
   }
+  {
+    SharedLists& shared = Shared();
+    std::lock_guard lock(shared.runningMutex);
+    shared.running.push_back(this);
+  }
   if (mode == Mode::Inline) {
     Run();
   } else {
@@ -113,6 +123,11 @@ void Solver::Run() {
       firstMove_ = shared.winningStates.Find(*firstState_);
       if (!firstMove_) ThinkHuman();
     }
+  }
+  {
+    SharedLists& shared = Shared();
+    std::lock_guard lock(shared.runningMutex);
+    std::erase(shared.running, this);
   }
   isDone_.store(true, std::memory_order_release);
 }
@@ -263,9 +278,15 @@ bool Solver::IsBlackList(const State& state) {
 }
 
 void Solver::ClearBlackList() {
-  std::lock_guard lock(Shared().mutex);
-  Shared().blackList.Clear();
-  Shared().winningStates.Clear();
+  SharedLists& shared = Shared();
+  {
+    // A search still running works for the board being left; it ends at its next check.
+    std::lock_guard lock(shared.runningMutex);
+    for (Solver* solver : shared.running) solver->Abort();
+  }
+  std::lock_guard lock(shared.mutex);
+  shared.blackList.Clear();
+  shared.winningStates.Clear();
 }
 
 size_t Solver::BlackListCount() {

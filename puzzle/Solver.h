@@ -67,7 +67,8 @@ class Solver {
   // The shared lists. These wait while a search runs.
   static void AddToBlackList(const State& state);
   static bool IsBlackList(const State& state);
-  // Empties the black list and the remembered winning paths.
+  // Empties the black list and the remembered winning paths. A search that has not ended (running,
+  // or waiting for the lists) is aborted first, so this waits only for it to notice.
   static void ClearBlackList();
   static size_t BlackListCount();
   // How many positions of winning paths are remembered for the level key.

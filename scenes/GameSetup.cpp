@@ -1,10 +1,10 @@
 #include "scenes/GameSetup.h"
 
 #include "board/AutoPlayer.h"
+#include "board/GameplayManager.h"
 #include "engine/SceneManager.h"
 #include "progress/ProgressSetup.h"
 #include "scenes/StackScene.h"
-#include "ui/themes/ThemesManager.h"
 
 // Scenes register here in build-list order as they are written; the program opens the first one.
 // Until the loading scene exists the program opens straight onto the board.
@@ -15,7 +15,7 @@ void GameSetup::RegisterScenes() {
 void GameSetup::RegisterScriptCommands() {
   ProgressSetup::RegisterScriptCommands();
   AutoPlayer::RegisterScriptCommands();
-  ThemesManager::RegisterScriptCommands();
+  GameplayManager::RegisterScriptCommands();
 }
 
 std::string GameSetup::FirstScene() {

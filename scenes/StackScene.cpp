@@ -19,6 +19,7 @@
 #include "engine/Templates.h"
 #include "engine/Transform.h"
 #include "progress/ProgressSetup.h"
+#include "scenes/BoardWiring.h"
 #include "scenes/SkinLooks.h"
 #include "ui/themes/ThemesManager.h"
 
@@ -225,5 +226,5 @@ void StackScene::Build() {
   // The board is laid out around the gameplay manager's object.
   GameObject* board = GameObject::Create("GameplayManager");
   board->transform()->set_position({0, kBoardY, 0});
-  board->AddComponent<GameplayManager>();
+  BoardWiring::Connect(*board->AddComponent<GameplayManager>());
 }

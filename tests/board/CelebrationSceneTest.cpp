@@ -19,7 +19,7 @@ class CelebrationSceneTest : public StackSceneFixture {
  protected:
   void SetUp() override {
     StackSceneFixture::SetUp();
-    ThemesManager::RegisterScriptCommands();
+    GameplayManager::RegisterScriptCommands();
   }
 
   static void ExpectAtRest(const StackObject* tube) {

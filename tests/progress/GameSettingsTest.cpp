@@ -32,21 +32,73 @@ TEST_F(GameSettingsTest, FreshInstallReadings) {
   EXPECT_EQ(GameSettings::MovesLimit(), 13);  // 10 moves for level 1 of path 0, plus 3
   EXPECT_EQ(GameSettings::TimeLimit(), 2);
 
-  // The getters that create their key on first read did so, with the value they reported.
-  for (const char* key : {"LevelState", "HintsCount", "TimeOfMaxLive", "AndroidIdenifier"})
-    EXPECT_TRUE(PlayerPrefsG::HasKey(key)) << key;
-  EXPECT_EQ(PlayerPrefsG::GetInt("HintsCount", 0), 3);
-  EXPECT_EQ(PlayerPrefsG::GetInt("LevelState", 0), 1);
-  // The others did not.
-  for (const char* key : {"SelectedPathIndex", "music", "Sounds", "LanguageID", "Stars_0"})
-    EXPECT_FALSE(PlayerPrefsG::HasKey(key)) << key;
+  // Reading stored nothing.
+  EXPECT_TRUE(PlayerPrefs::Keys().empty());
 }
 
-TEST_F(GameSettingsTest, HintsCountIsCreatedWithTheTunableInForceAtFirstRead) {
+TEST_F(GameSettingsTest, NoReadingStoresAnything) {
+  // Fresh, then with every path open and a path other than 0 selected (its key still missing).
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      OpenAllPaths();
+      PlayerPrefsG::SetInt("SelectedPathIndex", 3);
+      Restart();
+    }
+    const auto keysBefore = PlayerPrefs::Keys();
+    GameSettings::SelectedPathIndex();
+    GameSettings::CurrentLevel();
+    GameSettings::MaxLevel();
+    GameSettings::PathTitle();
+    GameSettings::PathUnlockAt();
+    GameSettings::IsFirstPath();
+    GameSettings::IsLastPath();
+    GameSettings::TimeLimit();
+    GameSettings::MovesLimit();
+    GameSettings::CurrentHintsCount();
+    GameSettings::TimeToGetMaxLives();
+    GameSettings::LastLevelTotalAttempts();
+    GameSettings::Music();
+    GameSettings::Sounds();
+    GameSettings::IsPlayedHintsTut();
+    GameSettings::PlayerRatedGame();
+    GameSettings::DidAddExtraTube();
+    GameSettings::DeviceLanguageIndex();
+    GameSettings::AndroidNotificationIdenifier();
+    for (int level = 0; level < 4; ++level) GameSettings::GetLevelStars(level);
+    GameSettings::DumpState();
+    EXPECT_EQ(PlayerPrefs::Keys(), keysBefore) << "round " << round;
+  }
+}
+
+TEST_F(GameSettingsTest, StoreDefaultsWritesWhatAFreshInstallReadsOnce) {
+  GameSettings::FillRemoteConfigValues({{"max_hints_count", 5}});
+  const nlohmann::json before = GameSettings::DumpState();
+  GameSettings::StoreDefaults();
+  EXPECT_EQ(GameSettings::DumpState(), before);  // the values read are the ones stored
+  for (const char* key : {"LevelState", "HintsCount", "TimeOfMaxLive", "AndroidIdenifier"})
+    EXPECT_TRUE(PlayerPrefsG::HasKey(key)) << key;
+  EXPECT_EQ(PlayerPrefsG::GetInt("HintsCount", 0), 5);  // the tunable in force when stored
+  EXPECT_EQ(PlayerPrefsG::GetInt("LevelState", 0), 1);
+  EXPECT_EQ(PlayerPrefsG::GetInt("TimeOfMaxLive", 0), -1);
+  EXPECT_EQ(PlayerPrefsG::GetInt("AndroidIdenifier", 0), -1);
+  for (const char* key : {"SelectedPathIndex", "music", "Sounds", "LanguageID", "Stars_0"})
+    EXPECT_FALSE(PlayerPrefsG::HasKey(key)) << key;
+
+  // Stored once: a later start keeps what the player has, whatever the tunable says by then.
+  GameSettings::CurrentHintsCount(1);
+  GameSettings::TimeToGetMaxLives(4242);
+  Restart();
+  GameSettings::StoreDefaults();
+  EXPECT_EQ(GameSettings::CurrentHintsCount(), 1);
+  EXPECT_EQ(GameSettings::TimeToGetMaxLives(), 4242);
+}
+
+TEST_F(GameSettingsTest, AMissingHintsCountReadsAsTheTunableInForce) {
   GameSettings::FillRemoteConfigValues({{"max_hints_count", 5}});
   EXPECT_EQ(GameSettings::CurrentHintsCount(), 5);
+  GameSettings::StoreDefaults();
   GameSettings::MaxHintsCount = 3;
-  EXPECT_EQ(GameSettings::CurrentHintsCount(), 5);  // created once, then simply read
+  EXPECT_EQ(GameSettings::CurrentHintsCount(), 5);  // stored once, then simply read
 }
 
 TEST_F(GameSettingsTest, SelectedPathWrapsIntoRange) {
@@ -100,7 +152,9 @@ TEST_F(GameSettingsTest, PathsUnlockPastTheirThreshold) {
     Restart();
     GameSettings::SelectedPathIndex(c.path);
     EXPECT_EQ(GameSettings::MaxLevel(), 1) << c.path;
-    EXPECT_EQ(PlayerPrefsG::GetInt(c.key, -1), 1) << c.path;  // created on this first read
+    EXPECT_FALSE(PlayerPrefsG::HasKey(c.key)) << c.path;  // open but unplayed: read as 1, not stored
+    GameSettings::MaxLevel(2);
+    EXPECT_EQ(PlayerPrefsG::GetInt(c.key, -1), 2) << c.path;
   }
 }
 
@@ -128,7 +182,8 @@ TEST_F(GameSettingsTest, FirstReadOfTheLevelsUsesTheStoredPath) {
 }
 
 TEST_F(GameSettingsTest, MaxLevelAboveTheLevelCountStoresTheCount) {
-  GameSettings::SetLevelCountProvider([](int path) { return path == 0 ? 50 : 20; });
+  engine::Object catalogue;
+  GameSettings::SetLevelCountProvider(catalogue, [](int path) { return path == 0 ? 50 : 20; });
   GameSettings::MaxLevel(75);
   EXPECT_EQ(GameSettings::MaxLevel(), 50);
   EXPECT_EQ(PlayerPrefsG::GetInt("LevelState", 0), 50);
@@ -142,7 +197,8 @@ TEST_F(GameSettingsTest, MaxLevelAboveTheLevelCountStoresTheCount) {
 }
 
 TEST_F(GameSettingsTest, CurrentLevelIsClampedOnReadOnly) {
-  GameSettings::SetLevelCountProvider([](int) { return 40; });
+  engine::Object catalogue;
+  GameSettings::SetLevelCountProvider(catalogue, [](int) { return 40; });
   GameSettings::MaxLevel(10);
   // A negative entry means "start at the highest level", as at the start of a run.
   const std::pair<int, int> cases[] = {{5, 5}, {0, 1}, {-3, 10}, {40, 40}, {41, 40}, {1000, 40}};
@@ -414,14 +470,111 @@ TEST_F(RemoteConfigTest, AnUnconvertibleValueStopsTheCopyAtItsKey) {
   EXPECT_EQ(GameSettings::rate_us_shown_3, 15);
 }
 
-TEST_F(RemoteConfigTest, LightBackgroundRefreshesTheBackgroundAtOnce) {
-  std::vector<int> seen;
-  GameSettings::SetBgSetsChangedHandler([&seen] { seen.push_back(GameSettings::light_background_android); });
-  GameSettings::FillRemoteConfigValues({{"max_hints_count", int64_t(4)}});
-  EXPECT_TRUE(seen.empty());
+TEST_F(RemoteConfigTest, EachFillIsAnnouncedOnceWithTheKeysItCopied) {
+  std::vector<std::vector<std::string>> heard;
+  std::vector<int> hintsSeen;
+  auto listener =
+      GameSettings::remoteValuesApplied.AddScopedListener([&](const std::vector<std::string>& keys) {
+        heard.push_back(keys);
+        hintsSeen.push_back(GameSettings::MaxHintsCount);  // every value of the fill is in force by then
+      });
+  GameSettings::FillRemoteConfigValues({});
   GameSettings::FillRemoteConfigValues(
-      {{"light_background_android", int64_t(1)}, {"max_hints_count", int64_t(4)}});
-  EXPECT_EQ(seen, std::vector<int>{1});
+      {{"something_new", "x"}, {"light_background_android", int64_t(1)}, {"max_hints_count", int64_t(4)}});
+  // A bad value ends the copy; what was copied before it is still announced, once.
+  GameSettings::FillRemoteConfigValues({{"rate_us_shown_1", int64_t(6)},
+                                        {"hidden_level_active_android", "maybe"},
+                                        {"max_hints_count", int64_t(9)}});
+  EXPECT_EQ(heard, (std::vector<std::vector<std::string>>{
+                       {}, {"light_background_android", "max_hints_count"}, {"rate_us_shown_1"}}));
+  EXPECT_EQ(hintsSeen, (std::vector<int>{3, 4, 4}));
+}
+
+TEST_F(RemoteConfigTest, OneTableDrivesResetFillAndDump) {
+  // Every tunable gets a value unlike its default; the dump shows each one as it landed, and a new
+  // run puts every default back, in the fields and in the dump.
+  GameSettings::FillRemoteConfigValues({
+      {"max_hints_count", int64_t(8)},
+      {"Odeeo_start_android", int64_t(11)},
+      {"Odeeo_freq_android", int64_t(12)},
+      {"rate_us_shown_1", int64_t(13)},
+      {"rate_us_shown_2", int64_t(14)},
+      {"rate_us_shown_3", int64_t(16)},
+      {"hidden_level_active_android", false},
+      {"hidden_level_start_android", int64_t(17)},
+      {"hidden_level_freq_android", int64_t(18)},
+      {"light_background_android", int64_t(1)},
+  });
+  const nlohmann::json landed = {
+      {"max_hints_count", 8},
+      {"Odeeo_start_android", 11},
+      {"Odeeo_freq_android", 12},
+      {"rate_us_shown_1", 13},
+      {"rate_us_shown_2", 14},
+      {"rate_us_shown_3", 16},
+      {"hidden_level_active_android", false},
+      {"hidden_level_start_android", 17},
+      {"hidden_level_freq_android", 18},
+      {"light_background_android", 1},
+  };
+  EXPECT_EQ(GameSettings::DumpState()["remoteConfig"], landed);
+  EXPECT_EQ(Tunables(), (std::vector<int>{11, 12, 13, 14, 16, 8, 0, 17, 18, 1}));
+
+  Restart();
+  EXPECT_EQ(Tunables(), (std::vector<int>{3, 3, 5, 10, 15, 3, 1, 7, 5, 0}));
+  const nlohmann::json defaults = {
+      {"max_hints_count", 3},
+      {"Odeeo_start_android", 3},
+      {"Odeeo_freq_android", 3},
+      {"rate_us_shown_1", 5},
+      {"rate_us_shown_2", 10},
+      {"rate_us_shown_3", 15},
+      {"hidden_level_active_android", true},
+      {"hidden_level_start_android", 7},
+      {"hidden_level_freq_android", 5},
+      {"light_background_android", 0},
+  };
+  EXPECT_EQ(GameSettings::DumpState()["remoteConfig"], defaults);
+}
+
+TEST_F(RemoteConfigTest, StartAndFrequencySchedule) {
+  // level, start, frequency -> due
+  const struct {
+    int level, start, freq;
+    bool due;
+  } cases[] = {
+      {7, 7, 5, true},  {8, 7, 5, false}, {11, 7, 5, false}, {12, 7, 5, true},
+      {22, 7, 5, true}, {6, 7, 5, false}, {7, 7, 0, true},   {12, 7, 0, false},
+      {7, 7, -1, true}, {8, 7, -1, true}, {6, 7, -1, false}, {3, 3, 3, true},
+      {6, 3, 3, true},  {9, 3, 3, true},  {10, 3, 3, false}, {1, 0, 1, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GameSettings::IsLevelOnSchedule(c.level, c.start, c.freq), c.due)
+        << c.level << " from " << c.start << " every " << c.freq;
+}
+
+// The level count.
+TEST_F(GameSettingsTest, TheLevelCountHasOneOwnerAtATime) {
+  auto catalogue = std::make_unique<engine::Object>();
+  engine::Object other;
+  EXPECT_TRUE(GameSettings::SetLevelCountProvider(*catalogue, [](int) { return 40; }));
+  EXPECT_TRUE(
+      GameSettings::SetLevelCountProvider(*catalogue, [](int) { return 30; }));  // its owner may change it
+  // A second owner is refused and said so; the first one's answer stands.
+  EXPECT_FALSE(GameSettings::SetLevelCountProvider(other, [](int) { return 5; }));
+  EXPECT_TRUE(LogMentions("already provided by another owner"));
+  GameSettings::CurrentLevel(35);
+  EXPECT_EQ(GameSettings::CurrentLevel(), 30);
+  GameSettings::ReleaseLevelCountProvider(other);  // not its owner: nothing happens
+  EXPECT_EQ(GameSettings::CurrentLevel(), 30);
+
+  // Once the owner is gone the count is unknown, and another owner may take the place.
+  catalogue.reset();
+  EXPECT_EQ(GameSettings::CurrentLevel(), 35);
+  EXPECT_TRUE(GameSettings::SetLevelCountProvider(other, [](int) { return 20; }));
+  EXPECT_EQ(GameSettings::CurrentLevel(), 20);
+  GameSettings::ReleaseLevelCountProvider(other);
+  EXPECT_EQ(GameSettings::CurrentLevel(), 35);
 }
 
 // The state dump.
@@ -453,7 +606,7 @@ TEST_F(GameSettingsTest, DumpReportsWhatTheGameWouldReadAndChangesNothing) {
   EXPECT_EQ(dump["paths"][2]["MaxLevel"], 0);  // locked
   EXPECT_EQ(dump["paths"][4]["PathTitle"], "Basic");
 
-  // The game itself reads the same values.
+  // The game itself reads the same values, and reading them stores nothing either.
   EXPECT_EQ(GameSettings::MaxLevel(), 35);
   EXPECT_EQ(GameSettings::CurrentHintsCount(), 3);
   GameSettings::SelectedPathIndex(1);

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <stdexcept>
+#include <vector>
 
 #include "tests/progress/ProgressFixture.h"
 
@@ -11,7 +12,10 @@ class GemsManagerTest : public ProgressFixture {
  protected:
   void SetUp() override {
     ProgressFixture::SetUp();
-    GemsManager::SetGemsChangedHandler([this] { refreshes++; });
+    listener_ = GemsManager::changed.AddScopedListener([this](int balance) {
+      refreshes++;
+      balances.push_back(balance);
+    });
   }
   // Expects SubtractGems to fail with "No Balance".
   static void ExpectNoBalance(int amount) {
@@ -23,6 +27,8 @@ class GemsManagerTest : public ProgressFixture {
     }
   }
   int refreshes = 0;
+  std::vector<int> balances;
+  engine::ScopedListener listener_;
 };
 
 TEST_F(GemsManagerTest, FreshInstallHasNoGems) {
@@ -45,6 +51,20 @@ TEST_F(GemsManagerTest, EarnSpendAndOverspend) {
   ExpectNoBalance(1);
   EXPECT_EQ(GemsManager::Gems(), 0);
   EXPECT_EQ(refreshes, 4);  // a refused subtraction changes nothing, on screen either
+  EXPECT_EQ(balances, (std::vector<int>{5, 10, 15, 0}));
+}
+
+TEST_F(GemsManagerTest, EveryListenerHearsEveryChange) {
+  // The counters of the game screen, the shop and the win screen all follow the balance; one does
+  // not push another out.
+  std::vector<int> shop, winScreen;
+  auto a = GemsManager::changed.AddScopedListener([&](int balance) { shop.push_back(balance); });
+  auto b = GemsManager::changed.AddScopedListener([&](int balance) { winScreen.push_back(balance); });
+  GemsManager::AddGems(5);
+  GemsManager::SubtractGems(2);
+  EXPECT_EQ(shop, (std::vector<int>{5, 3}));
+  EXPECT_EQ(winScreen, (std::vector<int>{5, 3}));
+  EXPECT_EQ(refreshes, 2);
 }
 
 TEST_F(GemsManagerTest, TheBalanceIsStoredUnderItsKey) {

@@ -21,9 +21,6 @@ inline void ResetToFreshInstall() {
   PlatformConfig::Clear();
   PlayerPrefsG::ForgetKeyMaterial();
   GameSettings::ResetRunState();
-  GameSettings::SetLevelCountProvider(nullptr);
-  GameSettings::SetBgSetsChangedHandler(nullptr);
-  GemsManager::SetGemsChangedHandler(nullptr);
 }
 
 class ProgressFixture : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <set>
@@ -389,6 +390,61 @@ TEST_F(SolverTest, NewRequestAbortsTheUnfinishedOne) {
     auto dropped = std::make_shared<Solver>(level.puzzle, level.sizes, 7);
     dropped.reset();
   }
+}
+
+// A wide board of capacity 7 whose search runs for minutes: 34 tubes, 210 balls of 11 colours.
+std::vector<int32_t> LongSearchBoard() {
+  std::vector<int32_t> balls;
+  for (int32_t c = 0; c < 30; ++c) balls.insert(balls.end(), 7, 1 + c % 11);
+  std::mt19937 random(1);
+  for (size_t i = balls.size() - 1; i > 0; --i) std::swap(balls[i], balls[random() % (i + 1)]);
+  std::vector<int32_t> board(34, 0);
+  for (size_t i = 0; i < balls.size(); ++i) board[i / 7] = HexHelper::PushDigit(board[i / 7], balls[i]);
+  return board;
+}
+
+TEST_F(SolverTest, ClearingTheListsAbortsTheSearchesInsteadOfWaitingForThem) {
+  const std::vector<int32_t> board = LongSearchBoard();
+  const std::vector<int32_t> sizes(board.size(), 7);
+  const int key = NewKey();
+  // One search running, one waiting behind it for the shared lists.
+  auto running = std::make_unique<Solver>(board, sizes, key);
+  for (int i = 0; i < 100000 && running->statesVisited() == 0 && !running->isDone(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(running->statesVisited(), 0u);
+  auto waiting = std::make_unique<Solver>(board, sizes, key);
+  ASSERT_FALSE(running->isDone());
+
+  // Only there to end the test if clearing waits for the search to run its course, which takes
+  // minutes; it is not a measure of how fast clearing is.
+  std::atomic<bool> cleared{false}, watchdogFired{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 30000 && !cleared; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (cleared) return;
+    watchdogFired = true;
+    running->Abort();
+    waiting->Abort();
+  });
+  Solver::ClearBlackList();
+  cleared = true;
+  watchdog.join();
+  EXPECT_FALSE(watchdogFired) << "clearing the lists waited for the running search";
+
+  running->Wait();
+  waiting->Wait();
+  EXPECT_TRUE(running->IsAborted());
+  EXPECT_TRUE(waiting->IsAborted());
+  EXPECT_FALSE(running->hasSolution());
+  EXPECT_FALSE(waiting->hasSolution());
+  // Emptied after the aborted search let go of the lists: nothing it listed is left.
+  EXPECT_EQ(Solver::BlackListCount(), 0u);
+  EXPECT_EQ(Solver::WinningStatesCount(), 0u);
+
+  // The next search of the same level is not touched by the abort.
+  const auto next = Solve(kThreeColours, key, Solver::Mode::Worker);
+  next->Wait();
+  EXPECT_FALSE(next->IsAborted());
+  EXPECT_TRUE(next->hasSolution());
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
+#include <vector>
 
-#include "board/GameplayManager.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
@@ -33,8 +33,8 @@ void ReportMissingBall(int set, int color, const char* what) {
 void AssetsManager::Awake() {
   if (!instance.Claim(this)) return;
   // Remote configuration may switch the light background on at any moment.
-  GameSettings::SetBgSetsChangedHandler([] {
-    if (AssetsManager* assets = AssetsManager::instance.get()) assets->OnBgSetsChanged();
+  GameSettings::remoteValuesApplied.AddListener(this, [this](const std::vector<std::string>& keys) {
+    if (std::find(keys.begin(), keys.end(), "light_background_android") != keys.end()) OnBgSetsChanged();
   });
   engine::StateDump::Register("skins", [] {
     if (AssetsManager* assets = AssetsManager::instance.get()) return assets->DumpState();
@@ -100,12 +100,10 @@ void AssetsManager::OnBgSetsChanged() {
       renderer->set_color(theme.color);
     }
   }
-  // Pooled tubes were made for the other kind of background; tubes made from now on must not reuse
-  // them, or a light board would show night tubes (and the reverse) until the tube skin changed.
-  if (darkTheme != theme.isDarkTheme)
-    if (GameplayManager* gameplay = GameplayManager::Instance.get()) gameplay->ClearTubesPool();
+  const bool kindChanged = darkTheme != theme.isDarkTheme;
   darkTheme = theme.isDarkTheme;
   if (engine::Camera* camera = engine::Camera::main()) camera->set_backgroundColor(theme.color);
+  changed.Invoke(BackgroundChange{t, darkTheme, kindChanged});
 }
 
 std::shared_ptr<const engine::Sprite> AssetsManager::GetBallSprite(BallColor color) const {

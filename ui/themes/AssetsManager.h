@@ -14,6 +14,7 @@
 
 #include "engine/Color.h"
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/InstanceSlot.h"
 #include "engine/Object.h"
 #include "engine/Sprite.h"
@@ -30,6 +31,15 @@ class AssetsManager : public engine::ComponentT<AssetsManager> {
  public:
   static inline engine::InstanceSlot<AssetsManager> instance;
 
+  struct BackgroundChange {
+    int shownBackground = 0;        // index into themesSets
+    bool darkTheme = true;          // the background shown is a dark one
+    bool darkThemeChanged = false;  // it was of the other kind before: tubes take the other templates
+  };
+  // After every OnBgSetsChanged, once the background is applied. The board empties its tube pool
+  // when the kind of background changed, so new tubes take the matching look.
+  static inline engine::Event<const BackgroundChange&> changed;
+
   std::vector<BallsSet> ballsSets;
   std::vector<TubesSets> tubesSets;
   std::vector<ThemesSets> themesSets;
@@ -38,8 +48,8 @@ class AssetsManager : public engine::ComponentT<AssetsManager> {
   engine::Ref<engine::SpriteRenderer> bgSprite;
 
   // Shows the selected background (or the light one in place of background 0 when remote configuration
-  // asks for it), tints it, sets the camera's clear colour and whether the theme is dark. A change
-  // between dark and light empties the board's tube pool, so new tubes take the matching look.
+  // asks for it), tints it, sets the camera's clear colour and whether the theme is dark, then
+  // announces it (changed). Remote configuration delivering light_background_android calls it.
   void OnBgSetsChanged();
   // The picture of a ball of this colour in the selected ball set. A black ball on a dark background
   // and a white ball on a light one take the set's generic look. Nothing (and an error line) when the

@@ -5,12 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "board/GameplayManager.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
-#include "engine/Script.h"
 #include "progress/PlayerPrefsG.h"
 #include "ui/themes/AssetsManager.h"
 
@@ -21,7 +19,11 @@ engine::Ref<ThemesManager>& Slot() {
   return slot;
 }
 
-const char* CategoryName(Category category) {
+constexpr Category kCategories[] = {Category::Balls, Category::Tubes, Category::Bgs};
+
+}  // namespace
+
+const char* ThemesManager::CategoryName(Category category) {
   switch (category) {
     case Category::Balls:
       return "balls";
@@ -33,15 +35,11 @@ const char* CategoryName(Category category) {
   return "?";
 }
 
-constexpr Category kCategories[] = {Category::Balls, Category::Tubes, Category::Bgs};
-
-std::optional<Category> ParseCategory(const std::string& word) {
+std::optional<Category> ThemesManager::ParseCategory(const std::string& word) {
   for (Category category : kCategories)
     if (word == CategoryName(category)) return category;
   return std::nullopt;
 }
-
-}  // namespace
 
 ThemesManager* ThemesManager::instance() {
   if (ThemesManager* existing = Slot().get()) return existing;
@@ -200,13 +198,12 @@ void ThemesManager::SetSelectedItem(Category category, int32_t index) {
       break;
     case Category::Tubes:
       selectedTube = index;
-      if (GameplayManager* gameplay = GameplayManager::Instance.get()) gameplay->ClearTubesPool();
       break;
     case Category::Balls:
       selectedBall = index;
-      if (GameplayManager* gameplay = GameplayManager::Instance.get()) gameplay->ClearBallsPool();
       break;
   }
+  changed.Invoke(category, index);
   SaveData();
 }
 
@@ -227,28 +224,4 @@ void ThemesManager::DumpSummary(nlohmann::json& out) const {
   out["balls"] = StatusString(Category::Balls);
   out["tubes"] = StatusString(Category::Tubes);
   out["backgrounds"] = StatusString(Category::Bgs);
-}
-
-void ThemesManager::RegisterScriptCommands() {
-  engine::ScriptCommands::Register(
-      "skin", {"skin balls|tubes|backgrounds N  (select skin item N as the shop does; a board in play is set "
-               "up again)",
-               2, 2,
-               [](const std::vector<std::string>& args) -> std::optional<std::string> {
-                 const std::optional<Category> category = ParseCategory(args[0]);
-                 if (!category) return "skin: expected balls, tubes or backgrounds, got '" + args[0] + "'";
-                 const std::optional<int> index = engine::ScriptCommands::ToInt(args[1]);
-                 if (!index || *index < 0 || *index >= ItemsCount(*category))
-                   return fmt::format("skin: expected an item from 0 to {}, got '{}'",
-                                      ItemsCount(*category) - 1, args[1]);
-                 return std::nullopt;
-               },
-               [](const std::vector<std::string>& args, engine::ScriptContext&) {
-                 GameplayManager* gameplay = GameplayManager::Instance.get();
-                 const bool boardInPlay = gameplay && !gameplay->stacks.empty();
-                 if (boardInPlay) gameplay->ClearCurrentLevel();
-                 instance()->SetSelectedItem(*ParseCategory(args[0]),
-                                             *engine::ScriptCommands::ToInt(args[1]));
-                 if (boardInPlay) gameplay->LoadCurrentLevel(false);
-               }});
 }

@@ -2,17 +2,19 @@
 // Which skins the player owns and uses: per category (balls, tubes, backgrounds) a locked flag per item
 // and the selected item. Kept in the protected store as one status string per category, one character
 // per item: "0" locked, "1" unlocked, "2" unlocked and selected. The shop unlocks and selects through
-// SetSelectedItem, which applies the choice to the board at once and saves it.
+// SetSelectedItem, which applies the choice at once, announces it (changed) and saves it.
 //
 // The manager is made on first use (a scene object "ThemesManager" that is kept across scene loads)
 // and lives until the app ends.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "ui/themes/Category.h"
 
 class ThemesManager : public engine::ComponentT<ThemesManager> {
@@ -25,6 +27,11 @@ class ThemesManager : public engine::ComponentT<ThemesManager> {
   static constexpr int32_t ballsSetsCount = 3;
   static constexpr int32_t tubesCount = 4;
   static constexpr int32_t backgroundsCount = 6;
+
+  // After every selection, once it is applied (a background is shown) and before it is saved, with
+  // the category and the item: the board empties the matching pool so new tubes or balls are made
+  // from the new templates; the shop refreshes.
+  static inline engine::Event<::Category, int32_t> changed;
 
   // The manager, made (and loaded) on the first call.
   static ThemesManager* instance();
@@ -44,8 +51,7 @@ class ThemesManager : public engine::ComponentT<ThemesManager> {
   void LoadData();
   // Writes the three status strings; the selected item is written as "2" and so stays unlocked.
   void SaveData();
-  // Selects (and so unlocks) an item: a background is applied at once, a tube or ball set empties
-  // the matching pool of the board so new objects are made from the new templates. Then saves. An
+  // Selects (and so unlocks) an item: a background is applied at once; then changed, then saves. An
   // index outside the category's items is refused with a warning and changes nothing.
   void SetSelectedItem(::Category category, int32_t index);
 
@@ -60,10 +66,9 @@ class ThemesManager : public engine::ComponentT<ThemesManager> {
   // Selections, status strings and locks, for the state dump.
   nlohmann::json DumpState() const;
 
-  // The script command "skin balls|tubes|backgrounds N": selects an item as the shop does. The shop
-  // is reached with the board cleared, so a board in play is cleared and set up again around the
-  // choice, which then shows at once.
-  static void RegisterScriptCommands();
+  // The category named by a word of the script commands: "balls", "tubes", "backgrounds".
+  static const char* CategoryName(::Category category);
+  static std::optional<::Category> ParseCategory(const std::string& word);
 
   void Awake() override;
   void OnDestroy() override;

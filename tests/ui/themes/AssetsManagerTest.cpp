@@ -184,6 +184,45 @@ TEST_F(AssetsManagerTest, RemoteLightBackgroundSwitchesAtOnce) {
   EXPECT_TRUE(assets->darkTheme);
 }
 
+TEST_F(AssetsManagerTest, RemoteValuesReachTheBackgroundAndEveryOtherListener) {
+  AssetsManager* assets = MakeAssets();
+  // Another part of the game hearing the same fill does not take the background's place.
+  int fills = 0;
+  auto other =
+      GameSettings::remoteValuesApplied.AddScopedListener([&](const std::vector<std::string>&) { ++fills; });
+  GameSettings::FillRemoteConfigValues({{"light_background_android", RemoteConfigValue(int64_t(1))}});
+  EXPECT_EQ(assets->bgSprite->sprite()->name, "bg_light");
+  EXPECT_EQ(fills, 1);
+  // A fill without the key leaves the background as it is shown.
+  GameSettings::light_background_android = 0;
+  GameSettings::FillRemoteConfigValues({{"max_hints_count", RemoteConfigValue(int64_t(4))}});
+  EXPECT_EQ(assets->bgSprite->sprite()->name, "bg_light");
+  EXPECT_EQ(fills, 2);
+}
+
+TEST_F(AssetsManagerTest, SelectionsAndBackgroundsAreAnnounced) {
+  AssetsManager* assets = MakeAssets();
+  std::vector<std::pair<Category, int>> selections;
+  std::vector<std::vector<int>> backgrounds;  // shown, dark, kind changed
+  auto a = ThemesManager::changed.AddScopedListener(
+      [&](Category category, int32_t index) { selections.emplace_back(category, index); });
+  auto b = AssetsManager::changed.AddScopedListener([&](const AssetsManager::BackgroundChange& change) {
+    backgrounds.push_back({change.shownBackground, change.darkTheme, change.darkThemeChanged});
+  });
+  ThemesManager* themes = ThemesManager::instance();
+  themes->SetSelectedItem(Category::Tubes, 2);
+  themes->SetSelectedItem(Category::Balls, 1);
+  themes->SetSelectedItem(Category::Bgs, 2);
+  GameSettings::light_background_android = 1;
+  themes->SetSelectedItem(Category::Bgs, 0);   // the light background stands in: the tubes change kind
+  themes->SetSelectedItem(Category::Bgs, 40);  // refused: nothing announced
+  EXPECT_EQ(selections,
+            (std::vector<std::pair<Category, int>>{
+                {Category::Tubes, 2}, {Category::Balls, 1}, {Category::Bgs, 2}, {Category::Bgs, 0}}));
+  EXPECT_EQ(backgrounds, (std::vector<std::vector<int>>{{2, 1, 0}, {6, 0, 1}}));
+  EXPECT_FALSE(assets->darkTheme);
+}
+
 TEST_F(AssetsManagerTest, BackgroundWithoutAPictureHidesItAndStillAppliesTheColour) {
   AssetsManager* assets = MakeAssets();
   assets->themesSets[1].themeSprite = nullptr;

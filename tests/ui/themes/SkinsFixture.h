@@ -28,9 +28,9 @@
 #include "progress/PlayerPrefsG.h"
 #include "scenes/SkinLooks.h"
 #include "scenes/StackScene.h"
+#include "tests/progress/ProgressFixture.h"
 #include "ui/themes/AssetsManager.h"
 #include "ui/themes/ThemesManager.h"
-#include "tests/progress/ProgressFixture.h"
 
 class SkinsFixture : public ::testing::Test {
  protected:
@@ -56,7 +56,6 @@ class SkinsFixture : public ::testing::Test {
     INotificationService::SetCurrent(nullptr);
     PlatformConfig::Clear();
     PlayerPrefsG::ForgetKeyMaterial();
-    GameSettings::SetBgSetsChangedHandler(nullptr);
     engine::PlayerPrefs::OpenInMemory();
   }
 
