@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/GameplayManager.h"
 #include "engine/Color.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -94,6 +95,11 @@ void TemplateScreen::Close() {
 bool TemplateScreen::isOpen() const {
   GameObject* p = panel.get();
   return p && p->activeSelf();
+}
+
+void TemplateScreen::Start() {
+  if (GameplayManager* board = GameplayManager::Instance.get())
+    board->levelLoaded.AddListener(this, [this](const GameplayManager::LevelLoaded&) { OnLevelLoaded(); });
 }
 
 void TemplateScreen::OnLevelLoaded() {

@@ -45,6 +45,8 @@ class TemplateScreen : public engine::ComponentT<TemplateScreen> {
   void Close();
   bool isOpen() const;
 
+  // Follows the board's level set-up from the first frame on; the listener goes with the screen.
+  void Start() override;
   // The board has set up a level: the screen opens on the level's number.
   void OnLevelLoaded();
 
