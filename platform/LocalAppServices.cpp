@@ -137,7 +137,7 @@ void LocalAppServices::Fetch(double cacheExpirySeconds, std::function<void(Fetch
     });
     return;
   }
-  if (fetched_ && lastSuccessAt_ >= 0 && later_.now() - lastSuccessAt_ < cacheExpirySeconds) {
+  if (lastSuccessAt_ >= 0 && later_.now() - lastSuccessAt_ < cacheExpirySeconds) {
     later_.Add(0, [done = std::move(done)] {
       if (done) done(FetchStatus::Success);
     });
