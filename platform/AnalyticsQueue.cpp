@@ -303,7 +303,6 @@ uint64_t AnalyticsQueue::Append(std::string_view service, std::string_view name,
     return 0;
   }
   ++nextSeq_;
-  if (recorder_) recorder_->Record(service, "event", {{"name", name}, {"seq", seq}});
   if (!writable_) return seq;
   if (fd_ < 0 || (currentSize_ > 0 && currentSize_ + text.size() > settings_.maxFileBytes)) StartSegment(seq);
   if (fd_ < 0) return seq;

@@ -52,7 +52,9 @@ class AnalyticsQueue {
 
   // Appends one event. `service` tags where it came from ("analytics", "product-analytics",
   // "attribution", "social"); `params` is an object of numbers, texts and booleans. Returns its
-  // sequence number, or 0 when it was refused (a bad name or parameters, with a log line).
+  // sequence number, or 0 when it was refused (a bad name or parameters, with a log line). The
+  // services record their own calls; the queue records only its uploads, so a token passed as a
+  // parameter never reaches the dump.
   uint64_t Append(std::string_view service, std::string_view name, const nlohmann::json& params);
 
   // Main thread, once a frame, with the real seconds since the last call: starts the next POST when
