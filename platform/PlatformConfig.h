@@ -26,6 +26,8 @@ class PlatformConfig {
   // The file the settings came from, empty when none is loaded.
   static std::string Origin();
   static bool HasKey(std::string_view key);
+  // Whether the key holds a text (so "ads" may be a text or a group of settings).
+  static bool IsText(std::string_view key);
   // Dotted names of every value in the file (never the values themselves), sorted.
   static std::vector<std::string> Keys();
 
