@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/PlatformConfig.h"
+#include "platform/ServiceRecorder.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ CurlWebRequests::~CurlWebRequests() {
 
 WebRequestId CurlWebRequests::Send(WebRequest request, WebCallback callback) {
   const WebRequestId id = nextId_++;
+  if (recorder_)
+    recorder_->Record("web", request.method == WebRequest::Method::Post ? "POST" : "GET",
+                      {{"id", id}, {"label", request.label}});
   auto refuse = [&](WebError error, const char* why) {
     WebResponse r;
     r.error = error;
@@ -209,6 +213,13 @@ void CurlWebRequests::Poll() {
       if (!t) continue;
       WebResponse response;
       Finish(*t, code, response);
+      if (recorder_)
+        recorder_->Record("web", "answer",
+                          {{"id", t->id},
+                           {"label", t->request.label},
+                           {"status", response.status},
+                           {"error", ErrorName(response.error)},
+                           {"bytes", response.body.size()}});
       auto it = transfers_.find(t->id);
       done.emplace_back(std::move(response), std::move(t->callback));
       if (it != transfers_.end()) transfers_.erase(it);

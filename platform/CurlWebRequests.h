@@ -8,6 +8,8 @@
 
 #include "platform/IWebRequests.h"
 
+class ServiceRecorder;
+
 class CurlWebRequests : public IWebRequests {
  public:
   struct Settings {
@@ -34,12 +36,15 @@ class CurlWebRequests : public IWebRequests {
   std::string_view ServiceName() const override { return "curl"; }
 
   const Settings& settings() const { return settings_; }
+  // Requests and their outcomes go into the recorder by label (never by address).
+  void SetRecorder(ServiceRecorder* recorder) { recorder_ = recorder; }
 
  private:
   struct Transfer;
   void Finish(Transfer& t, int curlCode, WebResponse& out) const;
 
   Settings settings_;
+  ServiceRecorder* recorder_ = nullptr;
   void* multi_ = nullptr;  // CURLM*
   WebRequestId nextId_ = 1;
   std::map<WebRequestId, std::unique_ptr<Transfer>> transfers_;

@@ -51,7 +51,9 @@ std::unique_ptr<PlatformServices> PlatformServices::FromConfig(const Options& op
   auto recorder = std::make_unique<ServiceRecorder>();
   ServiceRecorder* rec = recorder.get();
   Parts parts;
-  parts.web = std::make_unique<CurlWebRequests>(CurlWebRequests::SettingsFromConfig());
+  auto web = std::make_unique<CurlWebRequests>(CurlWebRequests::SettingsFromConfig());
+  web->SetRecorder(rec);
+  parts.web = std::move(web);
   if (options.headless)
     parts.opener = std::make_unique<RecordingAddressOpener>();
   else

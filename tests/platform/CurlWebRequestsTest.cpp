@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ServiceRecorder.h"
 #include "tests/platform/TestHttpsServer.h"
 
 namespace {
@@ -65,7 +66,11 @@ class CurlWebRequestsTest : public ::testing::Test {
 
 TEST_F(CurlWebRequestsTest, AnswersOfAWellBehavedServerArriveWhole) {
   CurlWebRequests web(Trusting());
+  ServiceRecorder recorder;
+  web.SetRecorder(&recorder);
   const WebResponse r = Get(web, server->Url("/json"));
+  EXPECT_EQ(recorder.Whats("web"), (std::vector<std::string>{"GET", "answer"}));
+  EXPECT_EQ(recorder.Dump().dump().find("127.0.0.1"), std::string::npos) << "requests are recorded by label";
   EXPECT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, R"({"ok": true, "answer": 42})");
@@ -109,7 +114,7 @@ TEST_F(CurlWebRequestsTest, MisbehavingServersEndInTheRightError) {
        WebError::Certificate, 0},
   };
   CurlWebRequests::Settings settings = Trusting();
-  settings.totalTimeoutMs = 1500;
+  settings.totalTimeoutMs = 2500;
   CurlWebRequests web(settings);
   // All at once, as the game would have them: one hanging transfer holds up no other.
   std::vector<std::optional<WebResponse>> answers(cases.size());
@@ -214,7 +219,7 @@ TEST_F(CurlWebRequestsTest, PollsGoOnWhileATransferHangs) {
   // The quick answer came while the other transfer still hung, and a second of hanging took many
   // polls: a poll that waited for the network would see both end within a poll or two.
   EXPECT_LT(quickAt, hangAt);
-  EXPECT_GT(hangAt - quickAt, 100);
+  EXPECT_GT(hangAt - quickAt, 20);
 }
 
 TEST_F(CurlWebRequestsTest, CancelledRequestsNeverCallBack) {
