@@ -134,7 +134,7 @@ HouseAudioAd* PlatformServices::houseAudioAd() {
 }
 
 void PlatformServices::Update(double seconds) {
-  MainThreadQueue::Shared().RunPending();
+  if (drainsQueue_) MainThreadQueue::Shared().RunPending();
   parts_.web->Poll();
   parts_.appServices->Update(seconds);
   if (parts_.analyticsQueue) parts_.analyticsQueue->Update(seconds);

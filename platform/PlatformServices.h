@@ -4,8 +4,9 @@
 // frame by Update(). The game's managers reach them through Current().
 //
 // Update order, once a frame, on the main thread: the main-thread queue (work handed over by other
-// threads), the web layer's transfers and answers, then app services, the analytics queue, product
-// analytics, social, consent, ads and the audio ad.
+// threads; see SetDrainsMainThreadQueue), the web layer's transfers and answers, then app services,
+// the analytics queue, product analytics, social, consent, ads and the audio ad. Work posted by any of
+// these callbacks runs at the next frame.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -81,6 +82,9 @@ class PlatformServices {
 
   // Main thread, once a frame, with the real (unscaled) seconds since the last frame.
   void Update(double seconds);
+  // Whether Update drains the shared main-thread queue (the default). A game component that drains
+  // it at its own moment in the frame turns this off, so the work runs there and nowhere else.
+  void SetDrainsMainThreadQueue(bool drains) { drainsQueue_ = drains; }
   void SetPaused(bool paused);
 
   // The "services" section: every call and event recorded, and each service's state.
@@ -118,4 +122,5 @@ class PlatformServices {
   std::unique_ptr<ServiceRecorder> recorder_;
   Parts parts_;
   bool dumpRegistered_ = false;
+  bool drainsQueue_ = true;
 };

@@ -142,6 +142,14 @@ TEST_F(PlatformServicesTest, ScriptedServicesAreReachedAsTheirDoubles) {
   services->mainThread().Post([&] { ran = true; });
   services->Update(0);
   EXPECT_TRUE(ran);
+  // A game component that drains the queue itself takes that over.
+  services->SetDrainsMainThreadQueue(false);
+  ran = false;
+  services->mainThread().Post([&] { ran = true; });
+  services->Update(0);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(services->mainThread().RunPending(), 1u);
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace
