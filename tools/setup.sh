@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-core fonts-noto-cjk fonts-noto-ui-core
   xvfb xauth xdotool libnotify-bin libglib2.0-bin librsvg2-common
-  python3 openssl
+  python3 openssl ca-certificates
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
