@@ -218,6 +218,13 @@ bool PlatformConfig::HasKey(std::string_view key) {
   return s.loaded && Find(s, key, value) == Lookup::Found;
 }
 
+bool PlatformConfig::IsText(std::string_view key) {
+  ConfigState& s = State();
+  std::lock_guard lock(s.mutex);
+  const json* value = nullptr;
+  return s.loaded && Find(s, key, value) == Lookup::Found && value->is_string();
+}
+
 std::vector<std::string> PlatformConfig::Keys() {
   ConfigState& s = State();
   std::lock_guard lock(s.mutex);

@@ -7,6 +7,23 @@
 // loaded every getter returns its default silently. With a file, a key that is missing or holds the
 // wrong type gives the default and one warning line naming the key (once per key); values are never
 // written to the log, so secrets in the file stay out of it.
+//
+// Keys of the outside-service layers (README "Outside services" says more); optional ones are read
+// only when present, so a file without them says nothing about them:
+//   ads                       "house" (default) or "off"; or a group with "provider" and:
+//   ads.fill                  1.0    ads.load_failure_rate 0      ads.display_failure_rate 0
+//   ads.load_seconds          0.5    ads.interstitial_close_after_seconds 3   ads.rewarded_seconds 5
+//   ads.banner_refresh_seconds 30
+//   audio_ads.available       true   audio_ads.fill 1.0      audio_ads.seconds 4
+//   remote_config.url         none (secret; nothing is fetched without it)
+//   analytics.upload_url      none (secret; nothing is sent without it)
+//   analytics.max_file_mb 10  analytics.max_files 10  analytics.batch_events 100
+//   analytics.batch_interval_seconds 30
+//   services.dependency_delay_seconds 0   services.dependencies_fail false   social.init_fails false
+//   consent.geography         "not_eea" ("eea", "regulated_us_state", "other")
+//   consent.device_id         the machine's id, 32 hexadecimal digits
+//   web.connect_timeout_ms 10000   web.timeout_ms 30000   web.max_redirects 3
+//   web.test_ca_file          none (tests only: certificates trusted instead of the system's)
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,6 +43,8 @@ class PlatformConfig {
   // The file the settings came from, empty when none is loaded.
   static std::string Origin();
   static bool HasKey(std::string_view key);
+  // Whether the key holds a text (so "ads" may be a text or a group of settings).
+  static bool IsText(std::string_view key);
   // Dotted names of every value in the file (never the values themselves), sorted.
   static std::vector<std::string> Keys();
 

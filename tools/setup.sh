@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-core fonts-noto-cjk fonts-noto-ui-core
   xvfb xauth xdotool libnotify-bin libglib2.0-bin librsvg2-common librsvg2-bin desktop-file-utils
+  python3 openssl ca-certificates
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
