@@ -1,17 +1,23 @@
 #pragma once
 // Components: behaviour attached to a game object, called by the engine at fixed moments.
 //
-// The order of callbacks (see also Engine.h):
+// The order of callbacks (see also Engine.h, which says what changes made during a frame do):
 //   - When a component's object becomes active in the hierarchy (or the component is added to an
-//     active object): Awake once, then OnEnable if the component is enabled. Objects built by a
-//     template, a clone or a scene builder get these after the whole tree is built, parents first,
-//     components in the order they were added, Awake and OnEnable per component.
-//   - Start once, before the first Update after the component was first enabled and active.
-//   - Each frame: FixedUpdate (per fixed step), Update, timed calls and routines, LateUpdate.
+//     active object): Awake once, then OnEnable if the component is enabled, both at once. Objects
+//     built by a template, a clone or a scene builder get these after the whole tree is built, parents
+//     first, components in the order they were added, Awake and OnEnable per component.
+//   - Start once, right before the first fixed step or Update after the component was first enabled
+//     and active. One that becomes active during Update or later in a frame starts in the next frame
+//     and gets no LateUpdate before it.
+//   - Each frame: FixedUpdate (per fixed step), Update, timed calls and routines, LateUpdate. Each of
+//     these passes calls the components running when it began.
 //   - OnDisable when it stops being active and enabled (disabled, object deactivated, destroyed).
-//   - OnDestroy at the end of the frame in which Destroy was called, if Awake had run.
+//   - OnDestroy at the end of the frame in which Destroy was called (at once for DestroyImmediate), if
+//     Awake had run; a component marked for destruction takes part in no pass.
 //   - OnApplicationPause(bool) and OnApplicationQuit to every live component.
 // Components of an inactive object, and disabled components, get no Start/Update/FixedUpdate/LateUpdate.
+// Routines stop when the object is deactivated or the component destroyed, not when it is disabled;
+// timed calls go on while the object is inactive and stop when the component is destroyed.
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
