@@ -136,27 +136,31 @@ void Engine::Frame(double realSeconds) {
   Time::deltaTime = float(scaled);
   Time::time = float(time_);
   RunStarts();
-  RunPass(&Component::Update);
+  RunPass([](Component* c) { c->Update(); });
   RunInvokes();
   RunRoutines(false);
-  RunPass(&Component::LateUpdate);
+  RunPass([](Component* c) { c->LateUpdate(); });
   CallHooks(FramePhase::Draw);
   EndOfFrame();
   inFrame_ = false;
 }
 
-void Engine::RunPass(void (Component::*callback)()) {
-  auto running = [](const Component* c) { return c && c->enabledCalled_ && c->started_ && !c->destroyPending_; };
-  // The pass works on a list of its own, so callbacks may add, enable, disable and destroy components
-  // freely: nothing is freed before the end of the frame, and each is checked again on its turn.
-  std::vector<Component*> pass;
-  pass.swap(passBuffer_);
-  for (Component* c : components_)
-    if (running(c)) pass.push_back(c);
-  for (Component* c : pass)
-    if (running(c)) (c->*callback)();
-  pass.clear();
-  if (passBuffer_.capacity() < pass.capacity()) passBuffer_.swap(pass);
+void Engine::NoteRunning(Component* c) {
+  if (!c->enabledCalled_ || !c->started_ || c->destroyPending_)
+    c->runsAfterPass_ = Component::kNotRunning;
+  else if (c->runsAfterPass_ == Component::kNotRunning)
+    c->runsAfterPass_ = passCount_;  // a pass under way now is not its pass
+}
+
+template <class Call>
+void Engine::RunPass(Call call) {
+  // Callbacks may add, enable, disable and destroy components: the list only grows during a frame
+  // (slots of the destroyed are emptied, compacted at its end), and each is checked on its turn.
+  const uint64_t pass = ++passCount_;
+  for (size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->runsAfterPass_ < pass) call(c);
+  }
 }
 
 void Engine::RunFixedSteps() {
@@ -169,7 +173,7 @@ void Engine::RunFixedSteps() {
     Time::fixedTime = float(fixedTime_);
     Time::time = float(fixedTime_);
     RunStarts();
-    RunPass(&Component::FixedUpdate);
+    RunPass([](Component* c) { c->FixedUpdate(); });
     RunRoutines(true);
     Time::inFixedTimeStep = false;
   }
@@ -192,6 +196,7 @@ void Engine::RunStarts() {
     c->queuedForStart_ = false;
     if (!c->started_ && c->enabledCalled_ && !c->destroyPending_) {
       c->started_ = true;
+      NoteRunning(c);
       c->Start();
     }
   }
@@ -279,6 +284,7 @@ void Engine::Activate(Component* c) {
   if (!c->gameObject_->activeInHierarchy_ || !c->IsAlive()) return;
   if (c->enabled_ && !c->enabledCalled_) {
     c->enabledCalled_ = true;
+    NoteRunning(c);
     c->OnEnable();
   }
   if (c->enabled_ && !c->started_ && !c->queuedForStart_) {
@@ -290,6 +296,7 @@ void Engine::Activate(Component* c) {
 void Engine::Deactivate(Component* c, bool objectDeactivated) {
   if (c->enabledCalled_) {
     c->enabledCalled_ = false;
+    NoteRunning(c);
     c->OnDisable();
   }
   if (objectDeactivated) StopRoutinesOf(c);
@@ -318,7 +325,10 @@ void Engine::RequestDestroy(GameObject* go) {
     GameObject* g = stack.back();
     stack.pop_back();
     g->destroyPending_ = true;
-    for (auto& c : g->components_) c->destroyPending_ = true;
+    for (auto& c : g->components_) {
+      c->destroyPending_ = true;
+      NoteRunning(c.get());
+    }
     for (Transform* t : g->transform()->children()) stack.push_back(t->gameObject());
   }
   destroyQueue_.push_back(go);
@@ -331,6 +341,7 @@ void Engine::RequestDestroy(Component* c) {
     return;
   }
   c->destroyPending_ = true;
+  NoteRunning(c);
   componentDestroyQueue_.push_back(c);
 }
 
@@ -354,6 +365,7 @@ void Engine::DestroyNow(GameObject* go) {
     Component* c = go->components_[i].get();
     if (!c->IsAlive()) continue;
     c->destroyPending_ = true;
+    NoteRunning(c);
     if (c->awoken_) c->OnDestroy();
     CancelInvoke(c, nullptr);
     StopRoutinesOf(c);

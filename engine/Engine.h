@@ -24,10 +24,11 @@
 //      committed, frame hooks of the EndOfFrame phase.
 //
 // Changes made while a frame runs (from any callback, timed call or routine):
-//   - A pass (one fixed step's FixedUpdate, Update, LateUpdate) calls the components that were active,
-//     enabled and started when it began, in creation order, skipping any that stopped (disabled,
-//     deactivated, marked for destruction) before its turn. A component that becomes active during
-//     a pass waits for the next pass, and one that never ran Start gets it before that pass.
+//   - A pass (one fixed step's FixedUpdate, Update, LateUpdate) calls, in creation order, the
+//     components that have been running (active, enabled, started) since before it began, skipping
+//     any that stopped (disabled, deactivated, marked for destruction) before their turn. One that
+//     becomes active or enabled during a pass waits for the next pass, and one that never ran Start
+//     gets it right before that pass.
 //   - Awake and OnEnable run at once when an object becomes active or a component is added to an
 //     active object; OnDisable runs at once when it is disabled or deactivated.
 //   - Destroy marks the object: it takes part in no later pass, and OnDisable/OnDestroy run at the end
@@ -151,7 +152,9 @@ class Engine {
                                std::vector<Component*>& made);
   void RunFixedSteps();
   void RunStarts();
-  void RunPass(void (Component::*callback)());
+  template <class Call>
+  void RunPass(Call call);
+  void NoteRunning(Component* c);  // after a change of its enabled, started or destroy-pending state
   void RunInvokes();
   void RunRoutines(bool fixedStep);
   void Resume(RoutineEntry& e);
@@ -167,7 +170,6 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; null slots are compacted at end of frame
   std::vector<Component*> startQueue_;
-  std::vector<Component*> passBuffer_;  // reused by RunPass, so a frame allocates nothing
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
   std::vector<GameObject*> constructed_;
@@ -176,6 +178,7 @@ class Engine {
   std::vector<std::function<void()>> endOfFrameTasks_;
   std::vector<std::pair<FramePhase, std::function<void()>>> hooks_;
   RoutineEntry* currentRoutine_ = nullptr;
+  uint64_t passCount_ = 0;  // passes begun so far
   uint64_t nextRoutineId_ = 1;
   double fixedAccumulator_ = 0;
   double time_ = 0, unscaledTime_ = 0, realTime_ = 0, fixedTime_ = 0;
