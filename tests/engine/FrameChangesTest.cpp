@@ -153,29 +153,29 @@ struct Row {
 const Calls kFrame{"FixedUpdate", "FixedUpdate", "Update", "LateUpdate"};
 const Calls kFirstFrame{"Start", "FixedUpdate", "FixedUpdate", "Update", "LateUpdate"};
 const Calls kNothing{};
-const std::vector<Phase> kAfterUpdate{Phase::Update, Phase::Routine, Phase::TimedCall, Phase::LateUpdate};
+const std::vector<Phase> kFromUpdateOn{Phase::Update, Phase::Routine, Phase::TimedCall, Phase::LateUpdate};
 const std::vector<Phase> kEveryPhase{Phase::FixedUpdate, Phase::Update, Phase::Routine, Phase::TimedCall,
                                      Phase::LateUpdate};
 
-// A component that becomes active wakes at once. It starts before the next pass it takes part in,
-// and a pass (each fixed step, Update, LateUpdate) calls only the components that were active and
-// enabled when it began.
+// A component that becomes active wakes at once. It starts right before the next pass it takes part
+// in, and a pass (each fixed step, Update, LateUpdate) calls only the components that were already
+// running when it began.
 const std::vector<Row> kRows = {
     {Op::Create,
      {Phase::FixedUpdate},
      {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"},
      kFrame},
-    {Op::Create, kAfterUpdate, {"Awake", "OnEnable"}, kFirstFrame},
+    {Op::Create, kFromUpdateOn, {"Awake", "OnEnable"}, kFirstFrame},
     {Op::AddComponent,
      {Phase::FixedUpdate},
      {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"},
      kFrame},
-    {Op::AddComponent, kAfterUpdate, {"Awake", "OnEnable"}, kFirstFrame},
+    {Op::AddComponent, kFromUpdateOn, {"Awake", "OnEnable"}, kFirstFrame},
     {Op::Activate,
      {Phase::FixedUpdate},
      {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"},
      kFrame},
-    {Op::Activate, kAfterUpdate, {"Awake", "OnEnable"}, kFirstFrame},
+    {Op::Activate, kFromUpdateOn, {"Awake", "OnEnable"}, kFirstFrame},
     {Op::Reactivate, {Phase::FixedUpdate}, {"OnEnable", "FixedUpdate", "Update", "LateUpdate"}, kFrame},
     {Op::Reactivate, {Phase::Update, Phase::Routine, Phase::TimedCall}, {"OnEnable", "LateUpdate"}, kFrame},
     {Op::Reactivate, {Phase::LateUpdate}, {"OnEnable"}, kFrame},
