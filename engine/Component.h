@@ -1,17 +1,24 @@
 #pragma once
 // Components: behaviour attached to a game object, called by the engine at fixed moments.
 //
-// The order of callbacks (see also Engine.h):
+// The order of callbacks (see also Engine.h, which says what changes made during a frame do):
 //   - When a component's object becomes active in the hierarchy (or the component is added to an
-//     active object): Awake once, then OnEnable if the component is enabled. Objects built by a
-//     template, a clone or a scene builder get these after the whole tree is built, parents first,
-//     components in the order they were added, Awake and OnEnable per component.
-//   - Start once, before the first Update after the component was first enabled and active.
-//   - Each frame: FixedUpdate (per fixed step), Update, timed calls and routines, LateUpdate.
+//     active object): Awake once, then OnEnable if the component is enabled, both at once. Objects
+//     built by a template, a clone or a scene builder get these after the whole tree is built, parents
+//     first, components in the order they were added, Awake and OnEnable per component.
+//   - Start once, right before the first fixed step or Update after the component was first enabled
+//     and active. One that becomes active during Update or later in a frame starts in the next frame
+//     and gets no LateUpdate before it.
+//   - Each frame: FixedUpdate (per fixed step), Update, timed calls and routines, LateUpdate. Each of
+//     these passes calls the components that were already running when it began.
 //   - OnDisable when it stops being active and enabled (disabled, object deactivated, destroyed).
-//   - OnDestroy at the end of the frame in which Destroy was called, if Awake had run.
+//   - OnDestroy at the end of the frame in which Destroy was called (at once for DestroyImmediate), if
+//     Awake had run; a component marked for destruction takes part in no pass.
 //   - OnApplicationPause(bool) and OnApplicationQuit to every live component.
 // Components of an inactive object, and disabled components, get no Start/Update/FixedUpdate/LateUpdate.
+// Routines stop when the object is deactivated or the component destroyed, not when it is disabled;
+// timed calls go on while the object is inactive and stop when the component is destroyed.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -91,6 +98,10 @@ class Component : public Object {
   friend class GameObject;
   friend class Engine;
   GameObject* gameObject_ = nullptr;
+  // Passes the engine begins after this many call the component; kNotRunning while it is not enabled
+  // and active, not started, or marked for destruction. One word, so a pass checks each with one load.
+  static constexpr uint64_t kNotRunning = ~uint64_t(0);
+  uint64_t runsAfterPass_ = kNotRunning;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

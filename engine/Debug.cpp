@@ -1,6 +1,7 @@
 #include "engine/Debug.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
@@ -49,6 +50,15 @@ void Debug::Write(LogLevel level, std::string_view text) {
     s.file << '[' << LevelName(level) << "] " << text << '\n';
     s.file.flush();
   }
+}
+
+void Debug::Misuse(std::string_view text) {
+  Write(LogLevel::Error, text);
+#ifndef NDEBUG
+  std::fprintf(stderr, "engine misuse: %.*s\n", int(text.size()), text.data());
+  std::fflush(stderr);
+  std::abort();
+#endif
 }
 
 void Debug::SetEcho(bool toStderr) {

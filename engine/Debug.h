@@ -22,6 +22,11 @@ class Debug {
   static void LogWarning(std::string_view text);
   static void LogError(std::string_view text);
   static void Write(LogLevel level, std::string_view text);
+  // Game code used the engine in a way it must not (destroying a transform, awaiting a routine the
+  // engine does not run, ...). Always an error line; in debug builds the program then stops with the
+  // text on standard error, so the fault shows where it happens. Release builds go on and the engine
+  // ignores the call.
+  static void Misuse(std::string_view text);
 
   // Where lines go besides memory. Echo is on by default; tests turn it off.
   static void SetEcho(bool toStderr);

@@ -1,6 +1,8 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/Clock.h"
 #include "engine/Debug.h"
@@ -16,11 +18,21 @@ namespace engine {
 
 namespace {
 Engine* g_current = nullptr;
+// Live engines, oldest first; the newest is current.
+std::vector<Engine*>& Engines() {
+  static std::vector<Engine*> engines;
+  return engines;
+}
 constexpr double kEpsilon = 1e-9;
 }  // namespace
 
 namespace detail {
 void SetCurrentWait(WaitKind kind, double until, std::function<bool()> condition, std::coroutine_handle<> h) {
+  if (!Engine::Exists()) {
+    // Nothing will resume it; the frame stays suspended until its Routine object destroys it.
+    Debug::Misuse("a routine waited while the engine was not running it");
+    return;
+  }
   Engine::Current().SetCurrentWait(kind, until, std::move(condition), h);
 }
 }  // namespace detail
@@ -32,8 +44,14 @@ void WaitForSecondsRealtime::await_suspend(std::coroutine_handle<> h) const {
   detail::SetCurrentWait(WaitKind::RealSeconds, seconds, {}, h);
 }
 
-Engine::Engine() {
-  if (g_current) Debug::LogError("a second engine was made while one exists; the newest one is current");
+struct Engine::Outer {
+  Time::Values time;
+  Random::State random;
+  SceneManager::LoadedState scenes;
+};
+
+Engine::Engine() : outer_(new Outer{Time::Save(), Random::state(), SceneManager::SaveLoaded()}) {
+  Engines().push_back(this);
   g_current = this;
   Time::Reset();
   Random::InitState(0);
@@ -42,6 +60,8 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+  // The objects' last callbacks reach this engine, even when a newer one exists.
+  g_current = this;
   // Tear down like an unload: every object hears OnDisable and OnDestroy, roots in creation order.
   std::vector<GameObject*> roots;
   for (auto& go : objects_)
@@ -51,10 +71,30 @@ Engine::~Engine() {
   invokes_.clear();
   objects_.clear();
   components_.clear();
-  if (g_current == this) g_current = nullptr;
+
+  std::vector<Engine*>& engines = Engines();
+  auto self = std::find(engines.begin(), engines.end(), this);
+  if (self + 1 == engines.end()) {
+    Time::Restore(outer_->time);
+    Random::set_state(outer_->random);
+    SceneManager::RestoreLoaded(std::move(outer_->scenes));
+  } else {
+    // Going out of turn: the engine made after this one gives back what this one would have.
+    (*(self + 1))->outer_ = std::move(outer_);
+  }
+  engines.erase(self);
+  g_current = engines.empty() ? nullptr : engines.back();
 }
 
-Engine& Engine::Current() { return *g_current; }
+Engine& Engine::Current() {
+  if (!g_current) {
+    Debug::LogError("the engine was used before one was made or after it was gone");
+    std::fprintf(stderr, "engine misuse: Engine::Current() with no engine\n");
+    std::abort();
+  }
+  return *g_current;
+}
+
 bool Engine::Exists() { return g_current != nullptr; }
 
 void Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) { hooks_.emplace_back(phase, std::move(hook)); }
@@ -68,6 +108,15 @@ void Engine::CallHooks(FramePhase phase) {
 // Frame loop
 
 void Engine::Frame(double realSeconds) {
+  if (inFrame_) {
+    Debug::Misuse("a frame was run from inside a frame; the inner one was ignored");
+    return;
+  }
+  if (g_current != this) {
+    Debug::Misuse("a frame was run on an engine that is not the current one; it was ignored");
+    return;
+  }
+  inFrame_ = true;
   if (realSeconds < 0) realSeconds = 0;
   ++Time::frameCount;
   CallHooks(FramePhase::Input);
@@ -87,18 +136,31 @@ void Engine::Frame(double realSeconds) {
   Time::deltaTime = float(scaled);
   Time::time = float(time_);
   RunStarts();
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->enabledCalled_ && c->started_ && !c->destroyPending_) c->Update();
-  }
+  RunPass([](Component* c) { c->Update(); });
   RunInvokes();
   RunRoutines(false);
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->enabledCalled_ && c->started_ && !c->destroyPending_) c->LateUpdate();
-  }
+  RunPass([](Component* c) { c->LateUpdate(); });
   CallHooks(FramePhase::Draw);
   EndOfFrame();
+  inFrame_ = false;
+}
+
+void Engine::NoteRunning(Component* c) {
+  if (!c->enabledCalled_ || !c->started_ || c->destroyPending_)
+    c->runsAfterPass_ = Component::kNotRunning;
+  else if (c->runsAfterPass_ == Component::kNotRunning)
+    c->runsAfterPass_ = passCount_;  // a pass under way now is not its pass
+}
+
+template <class Call>
+void Engine::RunPass(Call call) {
+  // Callbacks may add, enable, disable and destroy components: the list only grows during a frame
+  // (slots of the destroyed are emptied, compacted at its end), and each is checked on its turn.
+  const uint64_t pass = ++passCount_;
+  for (size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->runsAfterPass_ < pass) call(c);
+  }
 }
 
 void Engine::RunFixedSteps() {
@@ -111,10 +173,7 @@ void Engine::RunFixedSteps() {
     Time::fixedTime = float(fixedTime_);
     Time::time = float(fixedTime_);
     RunStarts();
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->enabledCalled_ && c->started_ && !c->destroyPending_) c->FixedUpdate();
-    }
+    RunPass([](Component* c) { c->FixedUpdate(); });
     RunRoutines(true);
     Time::inFixedTimeStep = false;
   }
@@ -137,6 +196,7 @@ void Engine::RunStarts() {
     c->queuedForStart_ = false;
     if (!c->started_ && c->enabledCalled_ && !c->destroyPending_) {
       c->started_ = true;
+      NoteRunning(c);
       c->Start();
     }
   }
@@ -198,6 +258,7 @@ void Engine::ActiveStateChanged(GameObject* go) {
 }
 
 void Engine::SetActiveRecursive(GameObject* go, bool parentActive) {
+  if (!go->IsAlive()) return;  // destroyed by an earlier callback of the same change
   bool now = parentActive && go->activeSelf_ && !go->underConstruction_;
   if (now == go->activeInHierarchy_) return;
   go->activeInHierarchy_ = now;
@@ -223,6 +284,7 @@ void Engine::Activate(Component* c) {
   if (!c->gameObject_->activeInHierarchy_ || !c->IsAlive()) return;
   if (c->enabled_ && !c->enabledCalled_) {
     c->enabledCalled_ = true;
+    NoteRunning(c);
     c->OnEnable();
   }
   if (c->enabled_ && !c->started_ && !c->queuedForStart_) {
@@ -234,6 +296,7 @@ void Engine::Activate(Component* c) {
 void Engine::Deactivate(Component* c, bool objectDeactivated) {
   if (c->enabledCalled_) {
     c->enabledCalled_ = false;
+    NoteRunning(c);
     c->OnDisable();
   }
   if (objectDeactivated) StopRoutinesOf(c);
@@ -262,7 +325,10 @@ void Engine::RequestDestroy(GameObject* go) {
     GameObject* g = stack.back();
     stack.pop_back();
     g->destroyPending_ = true;
-    for (auto& c : g->components_) c->destroyPending_ = true;
+    for (auto& c : g->components_) {
+      c->destroyPending_ = true;
+      NoteRunning(c.get());
+    }
     for (Transform* t : g->transform()->children()) stack.push_back(t->gameObject());
   }
   destroyQueue_.push_back(go);
@@ -271,17 +337,19 @@ void Engine::RequestDestroy(GameObject* go) {
 void Engine::RequestDestroy(Component* c) {
   if (!c || !c->IsAlive() || c->destroyPending_) return;
   if (c == c->gameObject_->transform()) {
-    Debug::LogError("Destroying the transform component is not permitted. Destroy the GameObject instead.");
+    Debug::Misuse("Destroying the transform component is not permitted. Destroy the GameObject instead.");
     return;
   }
   c->destroyPending_ = true;
+  NoteRunning(c);
   componentDestroyQueue_.push_back(c);
 }
 
 void Engine::DestroyImmediate(GameObject* go) {
   if (!go || !go->IsAlive()) return;
+  // Only the callbacks run now; the memory goes at the end of the frame, when no pass or caller up
+  // the stack can still hold it.
   DestroyNow(go);
-  EndOfFrame();
 }
 
 void Engine::DestroyNow(GameObject* go) {
@@ -297,6 +365,7 @@ void Engine::DestroyNow(GameObject* go) {
     Component* c = go->components_[i].get();
     if (!c->IsAlive()) continue;
     c->destroyPending_ = true;
+    NoteRunning(c);
     if (c->awoken_) c->OnDestroy();
     CancelInvoke(c, nullptr);
     StopRoutinesOf(c);
@@ -520,7 +589,7 @@ void Engine::Resume(RoutineEntry& e) {
   if (e.root.done()) {
     e.stopped = true;
   } else if (e.kind == WaitKind::None && !e.stopped) {
-    Debug::LogError("a routine waited on something the engine cannot resume; it was stopped");
+    Debug::Misuse("a routine waited on something the engine cannot resume; it was stopped");
     e.stopped = true;
   }
 }
@@ -528,7 +597,7 @@ void Engine::Resume(RoutineEntry& e) {
 void Engine::SetCurrentWait(WaitKind kind, double amount, std::function<bool()> condition, std::coroutine_handle<> h) {
   RoutineEntry* e = currentRoutine_;
   if (!e) {
-    Debug::LogError("a routine waited while the engine was not running it");
+    Debug::Misuse("a routine waited while the engine was not running it");
     return;
   }
   e->kind = kind;

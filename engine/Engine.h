@@ -1,20 +1,41 @@
 #pragma once
 // The engine: owns every scene object, runs the frame loop and the scheduler of timed calls and
-// routines. One engine exists at a time (tests make a fresh one per case).
+// routines.
+//
+// The current engine is the newest one alive. Tests may make an engine while another exists: the new
+// one starts its own clock, random sequence and loaded scenes, and when it goes the one before it is
+// current again with its clock, random sequence and scenes as they were. Current() needs an engine:
+// with none it stops the program with a message (there is nothing to hand back); code that may run
+// without one asks Exists() first.
 //
 // One frame, in order:
 //   1. frame hooks of the Input phase (the backend's input is read);
 //   2. time advances: unscaled by the frame's real time, scaled by timeScale, capped by
 //      Time::maximumDeltaTime;
-//   3. fixed steps: as many steps of Time::fixedDeltaTime as the accumulated scaled time holds
-//      (FixedUpdate of every component, then routines waiting for the fixed step, per step);
-//   4. Start for components enabled since the last frame;
+//   3. fixed steps: as many steps of Time::fixedDeltaTime as the accumulated scaled time holds; each
+//      step runs Start for components that became active since the last pass, then FixedUpdate of
+//      every component, then routines waiting for the fixed step;
+//   4. Start for components that became active since the last pass;
 //   5. Update;
 //   6. due timed calls, then routines due this frame (anything registered this frame waits for the next);
 //   7. LateUpdate;
 //   8. frame hooks of the Draw phase;
 //   9. end of frame: pending scene loads and unloads, deferred destruction, preference writes
 //      committed, frame hooks of the EndOfFrame phase.
+//
+// Changes made while a frame runs (from any callback, timed call or routine):
+//   - A pass (one fixed step's FixedUpdate, Update, LateUpdate) calls, in creation order, the
+//     components that have been running (active, enabled, started) since before it began, skipping
+//     any that stopped (disabled, deactivated, marked for destruction) before their turn. One that
+//     becomes active or enabled during a pass waits for the next pass, and one that never ran Start
+//     gets it right before that pass.
+//   - Awake and OnEnable run at once when an object becomes active or a component is added to an
+//     active object; OnDisable runs at once when it is disabled or deactivated.
+//   - Destroy marks the object: it takes part in no later pass, and OnDisable/OnDestroy run at the end
+//     of the frame. Its timed calls and routines go on until then.
+//   - DestroyImmediate runs OnDisable/OnDestroy at once and nothing else; the memory stays until the
+//     end of the frame, so a callback may destroy its own object and return safely.
+//   - Objects and components are freed only at the end of the frame, never during a pass.
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -40,10 +61,10 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  static Engine& Current();
+  static Engine& Current();  // the newest live engine; stops the program when there is none
   static bool Exists();
 
-  // Runs one frame that took `realSeconds` of real (or virtual) time.
+  // Runs one frame that took `realSeconds` of real (or virtual) time. Not from inside a frame.
   void Frame(double realSeconds);
   void RunFrames(int count, double realSeconds = 1.0 / 60.0);
   void RunSeconds(double seconds, double frameSeconds = 1.0 / 60.0);
@@ -65,7 +86,9 @@ class Engine {
 
   GameObject* Clone(const GameObject* original, Transform* parent, bool worldPositionStays);
 
-  // Destroys now, without waiting for the end of the frame. Not from inside the object's own callbacks.
+  // Destroys now (OnDisable, OnDestroy, children too), without waiting for the end of the frame; safe
+  // at any point of a frame, the object's own callbacks included. Pending scene loads and other
+  // end-of-frame work still wait for the end of the frame.
   void DestroyImmediate(GameObject* go);
 
   // --- used by the object model -------------------------------------------------------------------
@@ -129,6 +152,9 @@ class Engine {
                                std::vector<Component*>& made);
   void RunFixedSteps();
   void RunStarts();
+  template <class Call>
+  void RunPass(Call call);
+  void NoteRunning(Component* c);  // after a change of its enabled, started or destroy-pending state
   void RunInvokes();
   void RunRoutines(bool fixedStep);
   void Resume(RoutineEntry& e);
@@ -152,6 +178,7 @@ class Engine {
   std::vector<std::function<void()>> endOfFrameTasks_;
   std::vector<std::pair<FramePhase, std::function<void()>>> hooks_;
   RoutineEntry* currentRoutine_ = nullptr;
+  uint64_t passCount_ = 0;  // passes begun so far
   uint64_t nextRoutineId_ = 1;
   double fixedAccumulator_ = 0;
   double time_ = 0, unscaledTime_ = 0, realTime_ = 0, fixedTime_ = 0;
@@ -161,6 +188,11 @@ class Engine {
   bool paused_ = false;
   bool quitRequested_ = false;
   bool componentsDirty_ = false;
+  bool inFrame_ = false;
+  // The clock, random sequence and loaded scenes of the engine before this one, given back when this
+  // one goes.
+  struct Outer;
+  std::unique_ptr<Outer> outer_;
 };
 
 // Free functions with the engine's usual names.

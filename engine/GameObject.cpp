@@ -44,12 +44,14 @@ void GameObject::SetActive(bool value) {
 int GameObject::sceneHandle() const { return transform_->root()->gameObject()->sceneHandle_; }
 
 GameObject* GameObject::Find(std::string_view name) {
+  if (!Engine::Exists()) return nullptr;
   for (auto& go : Engine::Current().objects())
     if (go->activeInHierarchy_ && !go->destroyPending_ && go->name == name) return go.get();
   return nullptr;
 }
 
 GameObject* GameObject::FindWithTag(std::string_view tag) {
+  if (!Engine::Exists()) return nullptr;
   for (auto& go : Engine::Current().objects())
     if (go->activeInHierarchy_ && !go->destroyPending_ && go->tag == tag) return go.get();
   return nullptr;
@@ -57,6 +59,7 @@ GameObject* GameObject::FindWithTag(std::string_view tag) {
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
   std::vector<GameObject*> out;
+  if (!Engine::Exists()) return out;
   for (auto& go : Engine::Current().objects())
     if (go->activeInHierarchy_ && !go->destroyPending_ && go->tag == tag) out.push_back(go.get());
   return out;

@@ -22,7 +22,7 @@ class GameObject : public Object {
   template <class TTransform>
   static GameObject* CreateWith(const std::string& name, Transform* parent = nullptr);
 
-  // The first active object with this name, or with this tag; nullptr if none.
+  // The first active object with this name, or with this tag; nullptr if none (or no engine).
   static GameObject* Find(std::string_view name);
   static GameObject* FindWithTag(std::string_view tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);

@@ -24,6 +24,15 @@ void Random::InitState(uint64_t seed) {
 
 uint64_t Random::seed() { return seed_; }
 
+Random::State Random::state() { return {seed_, state_[0], state_[1]}; }
+
+void Random::set_state(const State& state) {
+  seed_ = state.seed;
+  state_[0] = state.s0;
+  state_[1] = state.s1;
+  if (state_[0] == 0 && state_[1] == 0) state_[1] = 1;
+}
+
 // xoroshiro128+: small, fast and the same on every platform.
 uint32_t Random::NextUInt() {
   uint64_t s0 = state_[0], s1 = state_[1];

@@ -16,6 +16,14 @@ class Random {
   static float value();  // in [0, 1], both ends included
   static uint32_t NextUInt();
 
+  // The whole generator, to set aside and give back (a nested engine reseeds it for its own run).
+  struct State {
+    uint64_t seed;
+    uint64_t s0, s1;
+  };
+  static State state();
+  static void set_state(const State& state);
+
  private:
   static uint64_t seed_;
   static uint64_t state_[2];

@@ -62,6 +62,13 @@ void SceneManager::ResetLoaded() {
   S().pending.clear();
 }
 
+SceneManager::LoadedState SceneManager::SaveLoaded() { return {S().loaded, S().pending}; }
+
+void SceneManager::RestoreLoaded(LoadedState state) {
+  S().loaded = std::move(state.loaded);
+  S().pending = std::move(state.pending);
+}
+
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int index, LoadSceneMode mode) {
   auto op = std::make_shared<AsyncOperation>();
   if (index < 0 || index >= int(S().buildList.size())) {
@@ -142,6 +149,7 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string
 }
 
 Scene SceneManager::GetActiveScene() {
+  if (!Engine::Exists()) return {};
   int h = Engine::Current().activeScene();
   if (h >= 0) return Make(h);
   Scene s;

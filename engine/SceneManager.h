@@ -35,7 +35,7 @@ class SceneManager {
   static std::shared_ptr<AsyncOperation> UnloadSceneAsync(int buildIndex);
   static std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& name);
 
-  static Scene GetActiveScene();
+  static Scene GetActiveScene();  // an invalid scene when no engine exists
   static bool SetActiveScene(const Scene& scene);
   static Scene GetSceneByBuildIndex(int buildIndex);
   static Scene GetSceneByName(const std::string& name);
@@ -47,6 +47,12 @@ class SceneManager {
 
   // A new engine starts with nothing loaded.
   static void ResetLoaded();
+  // The loaded and queued scenes, to set aside while a nested engine runs and give back after it.
+  struct LoadedState {
+    std::vector<int> loaded, pending;
+  };
+  static LoadedState SaveLoaded();
+  static void RestoreLoaded(LoadedState state);
 };
 
 }  // namespace engine

@@ -58,6 +58,7 @@ std::vector<std::string> StateDump::SectionNames() {
 
 nlohmann::json StateDump::SceneTree() {
   nlohmann::json scenes = nlohmann::json::array();
+  if (!Engine::Exists()) return scenes;
   auto add = [&](int handle, const std::string& name) {
     nlohmann::json s;
     s["name"] = name;

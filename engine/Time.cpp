@@ -12,4 +12,24 @@ void Time::Reset() {
   inFixedTimeStep = false;
 }
 
+Time::Values Time::Save() {
+  return {deltaTime,        unscaledDeltaTime, fixedDeltaTime,       time,
+          fixedTime,        unscaledTime,      realtimeSinceStartup, timeScale,
+          maximumDeltaTime, frameCount,        inFixedTimeStep};
+}
+
+void Time::Restore(const Values& v) {
+  deltaTime = v.deltaTime;
+  unscaledDeltaTime = v.unscaledDeltaTime;
+  fixedDeltaTime = v.fixedDeltaTime;
+  time = v.time;
+  fixedTime = v.fixedTime;
+  unscaledTime = v.unscaledTime;
+  realtimeSinceStartup = v.realtimeSinceStartup;
+  timeScale = v.timeScale;
+  maximumDeltaTime = v.maximumDeltaTime;
+  frameCount = v.frameCount;
+  inFixedTimeStep = v.inFixedTimeStep;
+}
+
 }  // namespace engine

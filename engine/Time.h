@@ -23,6 +23,16 @@ class Time {
   static inline bool inFixedTimeStep = false;
 
   static void Reset();
+
+  // Every value above, to set aside and give back (a nested engine starts its own clock).
+  struct Values {
+    float deltaTime, unscaledDeltaTime, fixedDeltaTime, time, fixedTime, unscaledTime, realtimeSinceStartup,
+        timeScale, maximumDeltaTime;
+    int frameCount;
+    bool inFixedTimeStep;
+  };
+  static Values Save();
+  static void Restore(const Values& values);
 };
 
 }  // namespace engine
