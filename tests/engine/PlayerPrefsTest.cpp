@@ -388,19 +388,23 @@ TEST_F(PrefsFile, RowsEditedToTheWrongTypeReadAsMissingAndTheRestSurvives) {
   EXPECT_EQ(PlayerPrefs::GetInt("too-big"), 12);
 }
 
-TEST_F(PrefsFile, AnUnwritableFolderKeepsPreferencesInMemoryWithOneLine) {
+TEST_F(PrefsFile, AnUnwritableFolderKeepsChangesPendingWithOneLine) {
   const fs::path blocker = dir_ / "not-a-folder";
   std::ofstream(blocker) << "a file where the profile folder should be";
   EXPECT_FALSE(PlayerPrefs::Open(blocker / "preferences.db"));
   EXPECT_FALSE(PlayerPrefs::IsPersistent());
   ASSERT_EQ(Debug::Captured().size(), 1u);
-  EXPECT_NE(Debug::Captured()[0].text.find("memory"), std::string::npos) << Debug::Captured()[0].text;
+  EXPECT_NE(Debug::Captured()[0].text.find("saved once it can be written"), std::string::npos)
+      << Debug::Captured()[0].text;
+  EXPECT_FALSE(PlayerPrefs::WriteProblem().empty());
 
   PlayerPrefs::SetInt("a", 4);
   PlayerPrefs::Save();
   EXPECT_EQ(PlayerPrefs::GetInt("a"), 4);
-  EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 1) << "nothing could be stored, so the change is still pending";
   EXPECT_EQ(Debug::Captured().size(), 1u);
+  EXPECT_FALSE(PlayerPrefs::Close());
+  EXPECT_TRUE(Debug::Contains("1 change(s) could not be saved"));
   EXPECT_EQ(ReadBytes(blocker), "a file where the profile folder should be");
 }
 
