@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/ProfileNotice.h"
+#include "app/SetAsideRestore.h"
 #include "board/AutoPlayer.h"
 #include "engine/Clock.h"
 #include "engine/Debug.h"
@@ -32,10 +34,13 @@ using namespace engine;
 namespace {
 // The frames a headless run lasts when nothing says otherwise: ten seconds of game time.
 constexpr int kDefaultHeadlessFrames = 600;
+// How long the window tells that the profile is in use before it closes: five seconds.
+constexpr int kInUseMessageFrames = 300;
 }  // namespace
 
 int GameApp::Run() {
   if (options_.deliverNotifications) return DeliverNotifications();
+  if (options_.restoreSetAside) return SetAsideRestore::Run(options_);
   ScriptCommands::RegisterBuiltins();
   Input::RegisterScriptCommands();
   EventSystem::RegisterScriptCommands();
@@ -73,6 +78,19 @@ int GameApp::Run() {
     }
   }
   SetUp();
+  if (Profile::InUse()) {
+    // Two copies on one profile would each write over the other's progress.
+    std::cerr << "ballsort: " << Profile::InUseMessage() << std::endl;
+    if (window.isOpen()) {
+      ProfileNotice::ShowMessage("This profile is in use by another copy of the game" +
+                                 (Profile::OtherProcess() > 0
+                                      ? " (process " + std::to_string(Profile::OtherProcess()) + ")."
+                                      : std::string(".")) +
+                                 "\n\nClose it first.");
+      window.RunFrames(kInUseMessageFrames, 1.0 / 60.0);
+    }
+    return 1;
+  }
 
   // --autoplay: the solver plays through the touch input until it has won the levels or is stuck.
   Ref<AutoPlayer> autoPlayer;
@@ -127,7 +145,8 @@ int GameApp::Run() {
   if (!options_.screenshot.empty() && !Screenshot::Save(options_.screenshot)) code = 1;
   if (!engine.quitRequested()) engine.Quit();
   if (!options_.dumpState.empty() && !StateDump::WriteFile(options_.dumpState)) code = 1;
-  PlayerPrefs::Close();
+  // Changes that could not be stored are lost now: the log said so, the exit code says so too.
+  if (!PlayerPrefs::Close()) code = 1;
   INotificationService::SetCurrent(nullptr);
   return code;
 }
@@ -155,6 +174,7 @@ int GameApp::DeliverNotifications() {
 void GameApp::SetUp() {
   Random::InitState(options_.seed.value_or(0));
   Profile::Open(options_.profile.empty() ? Profile::DefaultFolder() : fs::path(options_.profile));
+  if (Profile::InUse()) return;  // nothing of the profile is touched
 
   if (!fs::is_directory(options_.assets))
     Debug::LogError("the assets folder " + options_.assets + " is missing; the game has nothing to show");
@@ -162,6 +182,7 @@ void GameApp::SetUp() {
   if (!options_.levels.empty()) Resources::SetFolderOverride("levels", options_.levels);
   if (!options_.config.empty()) PlatformConfig::Load(options_.config);
   if (!options_.clock.empty()) Clock::Set(*Clock::Parse(options_.clock));
+  ProfileNotice::Install();  // after the settings: they hold the store's key material
 
   // Notifications are kept in the profile (in memory when it cannot be written, which the profile has
   // already reported); headless runs never show them on the desktop.
