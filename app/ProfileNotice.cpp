@@ -73,8 +73,7 @@ void ProfileNotice::ShowMessage(const std::string& message) {
 std::string ProfileNotice::TextNow() const {
   std::string text;
   if (!PlayerPrefs::WriteProblem().empty())
-    text =
-        "Progress not saved yet: " + PlayerPrefs::WriteProblem() + ". It is kept and saved once it can be.";
+    text = "Progress not saved yet: " + PlayerPrefs::WriteProblem() + ". Retrying.";
   if (unreadableRows > 0) {
     if (!text.empty()) text += "\n";
     text += "Saved progress from other settings is kept but cannot be read.";
