@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/statvfs.h>
 
 #include <cctype>
 #include <cerrno>
@@ -127,6 +128,20 @@ std::string ProblemFor(sqlite3* db, int rc) {
       err == EACCES || err == EPERM)
     return "the profile folder cannot be written";
   return "the profile cannot be written";
+}
+
+// The player's words for a failure, made plainer where the disk itself tells more: a read-only or full
+// disk shows up as many different errors on the way.
+void SetProblem(Store& s, std::string problem) {
+  struct statvfs disk {};
+  if (!problem.empty() && statvfs(s.file.parent_path().c_str(), &disk) == 0) {
+    if (disk.f_flag & ST_RDONLY) {
+      problem = "the profile is on a read-only disk";
+    } else if (disk.f_bavail == 0) {
+      problem = "the disk is full";
+    }
+  }
+  s.problem = std::move(problem);
 }
 
 int Exec(sqlite3* db, const char* sql) {
@@ -466,7 +481,7 @@ bool Install(Candidate& c) {
   if (!PrepareTransaction(s) || (s.schemaReady && !PrepareWrites(s))) {
     Debug::LogError("preferences: cannot prepare the database " + s.file.string() + " (" +
                     ErrorText(s.db, sqlite3_errcode(s.db)) + ")");
-    s.problem = "the profile cannot be written";
+    SetProblem(s, "the profile cannot be written");
     CloseDatabase();
     return false;
   }
@@ -618,7 +633,7 @@ bool Reconnect(Store& s) {
     c.db = nullptr;
     const auto aside = SetAsideFile(s.file);
     if (!aside) {
-      s.problem = "the profile cannot be written";
+      SetProblem(s, "the profile cannot be written");
       return false;
     }
     Debug::LogError("preferences: " + s.file.string() + " cannot be used (" + c.reason +
@@ -630,13 +645,13 @@ bool Reconnect(Store& s) {
     Candidate fresh;
     outcome = TryOpen(s.file, fresh, kFrameWaitMs);
     if (outcome != OpenOutcome::Ok) {
-      s.problem = fresh.problem.empty() ? "the profile cannot be written" : fresh.problem;
+      SetProblem(s, fresh.problem.empty() ? "the profile cannot be written" : fresh.problem);
       return false;
     }
     return Install(fresh);
   }
   if (outcome != OpenOutcome::Ok) {
-    s.problem = c.problem;
+    SetProblem(s, c.problem);
     return false;
   }
   return Install(c);
@@ -667,7 +682,7 @@ void TrySave(Store& s, int waitMs) {
   const int rc = Commit(s, reason, setAside);
   sqlite3_busy_timeout(s.db, kFrameWaitMs);
   if (rc != SQLITE_DONE) {
-    s.problem = ProblemFor(s.db, rc);
+    SetProblem(s, ProblemFor(s.db, rc));
     s.verify = true;  // whoever kept us out may have written meanwhile
     Failed(s, reason);
     return;
@@ -838,7 +853,7 @@ bool PlayerPrefs::Open(const std::filesystem::path& databaseFile) {
                     what + "; changes are kept and saved once it can be written");
     s.values = first.values;
     s.known = std::move(first.values);
-    s.problem = first.problem;
+    SetProblem(s, first.problem);
     s.saveFailing = true;
     s.nextTry = Clock::now() + s.pause;
     return false;
@@ -854,7 +869,7 @@ bool PlayerPrefs::Open(const std::filesystem::path& databaseFile) {
   if (!aside) {
     Debug::LogError("preferences: " + databaseFile.string() + " cannot be used (" + first.reason +
                     ") nor moved aside; changes are kept and saved once it can be");
-    s.problem = "the profile cannot be written";
+    SetProblem(s, "the profile cannot be written");
     s.saveFailing = true;
     s.nextTry = Clock::now() + s.pause;
     return false;
@@ -875,7 +890,7 @@ bool PlayerPrefs::Open(const std::filesystem::path& databaseFile) {
   }
   Debug::LogError("preferences: cannot create " + databaseFile.string() + " (" + fresh.reason +
                   "); changes are kept and saved once it can be");
-  s.problem = fresh.problem;
+  SetProblem(s, fresh.problem);
   s.saveFailing = true;
   s.nextTry = Clock::now() + s.pause;
   return false;

@@ -50,6 +50,11 @@ std::string IntegrityCheck(const std::string& file) {
   return verdict;
 }
 
+// The writes a dump says are not stored yet (-1 when it does not say).
+int PendingWrites(const json& dump) {
+  return dump.value(json::json_pointer("/profile/preferences/pendingWrites"), -1);
+}
+
 json ReadJson(const std::string& file) {
   json j = json::parse(ProgramRunner::ReadFile(file), nullptr, false);
   return j.is_discarded() || !j.is_object() ? json() : j;
@@ -137,7 +142,7 @@ TEST(Durability, FiftyKillsAtRandomMomentsLoseNoCommittedFrame) {
       const json dump = ReadJson(dir + "/s" + std::to_string(session) + "-" + std::to_string(i) + ".json");
       if (!dump.is_object()) continue;
       played = true;
-      if (dump["profile"]["preferences"]["pendingWrites"] == 0) committed = FrameIn(dump);
+      if (PendingWrites(dump) == 0) committed = FrameIn(dump);
     }
     killedWhilePlaying += played;
   }

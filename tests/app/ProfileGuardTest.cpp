@@ -38,6 +38,11 @@ std::vector<std::string> GameArgs(const std::string& profile, const std::string&
   return args;
 }
 
+// The writes a dump says are not stored yet (-1 when it does not say).
+int PendingWrites(const json& dump) {
+  return dump.value(json::json_pointer("/profile/preferences/pendingWrites"), -1);
+}
+
 json ReadJson(const std::string& file) {
   json j = json::parse(ProgramRunner::ReadFile(file), nullptr, false);
   return j.is_discarded() ? json() : j;
@@ -204,7 +209,7 @@ TEST_F(ProfileGuard, ADatabaseLockedAllRunLosesNothingStoredAndTheRunSaysItCould
   const json locked = ReadJson(dump);
   EXPECT_EQ(ProgressIn(locked), (Progress{13, 55})) << "the run plays on what is stored";
   EXPECT_NE(Notice(locked).find("locked by another program"), std::string::npos) << Notice(locked);
-  EXPECT_GT(locked["profile"]["preferences"]["pendingWrites"].get<int>(), 0);
+  EXPECT_GT(PendingWrites(locked), 0);
   lock.Release();
   EXPECT_EQ(Read(), before);
 }
@@ -226,7 +231,7 @@ TEST_F(ProfileGuard, ADatabaseLockedAtStartGetsEverythingOnceTheLockIsFree) {
   EXPECT_NE(Notice(waiting).find("locked by another program"), std::string::npos) << Notice(waiting);
   const json saved = ReadJson(second);
   EXPECT_EQ(Notice(saved), "") << "the notice goes once saving works again";
-  EXPECT_EQ(saved["profile"]["preferences"]["pendingWrites"], 0);
+  EXPECT_EQ(PendingWrites(saved), 0);
   EXPECT_TRUE(Said(saved, "works again"));
   EXPECT_EQ(Read(), (Progress{13, 55}));
 }
@@ -457,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Another program's database: nothing of it is ours.
         Foreign{
             "AnotherProgramsDatabase",
-            "DROP TABLE prefs; DROP TABLE set_aside; PRAGMA application_id=0; PRAGMA user_version=0;"
+            "DROP TABLE prefs; DROP TABLE IF EXISTS set_aside; PRAGMA application_id=0; PRAGMA user_version=0;"
             "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES (1, 'mine');",
             true, Progress{1, 5}},
         // Marked by another program, even with our table in it.
@@ -465,12 +470,12 @@ INSTANTIATE_TEST_SUITE_P(
         // What earlier versions did to a stranger's file: our table inside. The file is kept as it is and
         // the progress in our table moves to a fresh database.
         Foreign{"AnotherProgramsDatabaseWithOurTableInside",
-                "DROP TABLE set_aside; PRAGMA application_id=0; PRAGMA user_version=1;"
+                "DROP TABLE IF EXISTS set_aside; PRAGMA application_id=0; PRAGMA user_version=1;"
                 "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);",
                 true, Progress{13, 55}},
         // A database of an earlier version of the game: no marks, only our table. It is ours.
         Foreign{"EarlierVersionOfOurs",
-                "DROP TABLE set_aside; PRAGMA application_id=0; PRAGMA user_version=1;", false,
+                "DROP TABLE IF EXISTS set_aside; PRAGMA application_id=0; PRAGMA user_version=1;", false,
                 Progress{13, 55}},
         // A 0-byte file holds nothing; it becomes the new database.
         Foreign{"EmptyFile", "", false, Progress{1, 5}}),
