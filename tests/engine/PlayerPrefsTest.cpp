@@ -755,4 +755,52 @@ TEST_F(PrefsFile, AReadOnlyProfileIsReadWithItsLastFramesAndLeftAsItWas) {
   }
 }
 
+// A disk that fills up while the game runs and frees again later: the changes wait and then land.
+TEST_F(PrefsFile, ChangesWaitOutAFullDiskAndLandOnceThereIsRoom) {
+  if (geteuid() != 0) GTEST_SKIP() << "a small disk of its own needs root";
+  PlayerPrefs::OpenInMemory();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=1m") != 0)
+      _exit(99);
+    int failed = 0;
+    failed |= PlayerPrefs::Open(file_) ? 0 : 1;
+    PlayerPrefs::SetString("saved", "before");
+    PlayerPrefs::Save();
+    // Fill the disk to the last byte.
+    {
+      std::ofstream filler(dir_ / "filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (filler.write(block.data(), block.size())) {
+      }
+    }
+    {
+      std::ofstream filler(dir_ / "filler", std::ios::binary | std::ios::app);
+      while (filler.put('f') && filler.flush()) {
+      }
+    }
+    PlayerPrefs::SetString("big", std::string(200000, 'b'));
+    PlayerPrefs::Save();
+    failed |= PlayerPrefs::PendingWrites() == 1 ? 0 : 2;
+    failed |= PlayerPrefs::WriteProblem() == "the disk is full" ? 0 : 4;
+    fs::remove(dir_ / "filler");
+    PlayerPrefs::Save();
+    failed |= PlayerPrefs::PendingWrites() == 0 ? 0 : 8;
+    failed |= PlayerPrefs::Close() ? 0 : 16;
+    failed |= PlayerPrefs::Open(file_) ? 0 : 32;
+    failed |= PlayerPrefs::GetString("big").size() == 200000 && PlayerPrefs::GetString("saved") == "before"
+                  ? 0
+                  : 64;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "failed checks (bits): open 1, pending 2, problem 4, saved 8, close 16, reopen 32, values 64";
+}
+
 }  // namespace
