@@ -639,7 +639,10 @@ bool Reconnect(Store& s) {
     Debug::LogError("preferences: " + s.file.string() + " cannot be used (" + c.reason +
                     "); it was kept as " + aside->string() +
                     " and this run's preferences are written to a fresh file");
-    // Everything the run holds goes to the fresh file.
+    // Everything the run holds goes to the fresh file, with the values of ours a stranger's file held.
+    if (outcome == OpenOutcome::Foreign)
+      for (auto& [key, value] : c.values)
+        if (!s.dirty.count(key)) s.values[key] = std::move(value);
     for (const auto& [key, value] : s.values) s.dirty.insert(key);
     s.known.clear();
     Candidate fresh;

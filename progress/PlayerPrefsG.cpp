@@ -103,10 +103,12 @@ void PlayerPrefsG::UseKeyMaterial(const SecurityStoredData& data, const std::str
   _convertUnsecuredData = data.convertUnsecuredData;
   _separator = separator;
   dataLoaded = true;
+  passed_.clear();
 }
 
 void PlayerPrefsG::ForgetKeyMaterial() {
   dataLoaded = false;
+  passed_.clear();
   _prefix.clear();
   _suffix.clear();
   _separator.clear();
@@ -147,8 +149,20 @@ void PlayerPrefsG::KeepFailingEntry(const std::string& storedKey, const std::str
   const std::optional<PlayerPrefs::Value> hash = PlayerPrefs::Get(hashKey);
   if (!stored && !hash) return;
   const std::string* digest = TextOf(hash);
-  if (stored && digest && DigestOf(*stored) == *digest) return;
+  if (stored && digest) {
+    // An entry this run wrote or checked, still as it was: no need to decode it again.
+    const auto known = passed_.find(storedKey);
+    if (known != passed_.end() && known->second.first == *stored && known->second.second == *digest) return;
+    if (DigestOf(*stored) == *digest) {
+      Passed(storedKey, *stored, *digest);
+      return;
+    }
+  }
   PlayerPrefs::SetAsideBeforeWrite({storedKey, hashKey}, kFailedCheck);
+}
+
+void PlayerPrefsG::Passed(const std::string& storedKey, PlayerPrefs::Value stored, std::string digest) {
+  passed_[storedKey] = {std::move(stored), std::move(digest)};
 }
 
 void PlayerPrefsG::SetInt(const std::string& key, int value) {
@@ -156,8 +170,10 @@ void PlayerPrefsG::SetInt(const std::string& key, int value) {
   const std::string hashKey = CryptoHelper::GetMd5SumHash(ConstructEncryption(key + "_hash"));
   const std::string digest = CryptoHelper::GetMd5SumHash(ConstructEncryption(std::to_string(value)));
   KeepFailingEntry(storedKey, hashKey);
-  PlayerPrefs::SetInt(storedKey, CryptoHelper::EncryptInt(value, password()));
+  const int stored = CryptoHelper::EncryptInt(value, password());
+  PlayerPrefs::SetInt(storedKey, stored);
   PlayerPrefs::SetString(hashKey, digest);
+  Passed(storedKey, stored, digest);
 }
 
 int PlayerPrefsG::GetInt(const std::string& key, int defaultValue) {
@@ -175,8 +191,10 @@ void PlayerPrefsG::SetString(const std::string& key, const std::string& value) {
   const std::string hashKey = CryptoHelper::GetMd5SumHash(ConstructEncryption(key + "_hash"));
   const std::string digest = CryptoHelper::GetMd5SumHash(ConstructEncryption(value));
   KeepFailingEntry(storedKey, hashKey);
-  PlayerPrefs::SetString(storedKey, CryptoHelper::SmartShuffleText(CryptoHelper::Base64Encode(value)));
+  std::string stored = CryptoHelper::SmartShuffleText(CryptoHelper::Base64Encode(value));
+  PlayerPrefs::SetString(storedKey, stored);
   PlayerPrefs::SetString(hashKey, digest);
+  Passed(storedKey, std::move(stored), digest);
 }
 
 std::string PlayerPrefsG::GetString(const std::string& key, const std::string& defaultValue) {

@@ -12,8 +12,10 @@
 // (a settings file changed or lost): it is never written over in place. Before the first write over it,
 // its rows go to the preferences' set-aside table, and RestoreSetAside puts them back once they pass
 // their check with the key material in use.
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/PlayerPrefs.h"
 
@@ -67,6 +69,7 @@ class PlayerPrefsG {
   static std::optional<std::string> DigestOf(const engine::PlayerPrefs::Value& stored);
   // Before a write over an entry: its rows are set aside when they are there and fail their check.
   static void KeepFailingEntry(const std::string& storedKey, const std::string& hashKey);
+  static void Passed(const std::string& storedKey, engine::PlayerPrefs::Value stored, std::string digest);
 
   static inline std::string _prefix;
   static inline std::string _suffix;
@@ -74,4 +77,6 @@ class PlayerPrefsG {
   static inline int _password = 0;
   static inline bool _convertUnsecuredData = false;
   static inline bool dataLoaded = false;
+  // Entries known to pass their check with the key material in use: stored key -> (stored value, digest).
+  static inline std::map<std::string, std::pair<engine::PlayerPrefs::Value, std::string>> passed_;
 };
