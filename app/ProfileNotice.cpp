@@ -36,7 +36,9 @@ ProfileNotice* ProfileNotice::Install() {
   GameObject* root = MakeCanvas("ProfileNotice");
   GameObject* panel = GameObject::CreateWith<RectTransform>("ProfileNoticePanel", root->transform());
   RectOf(panel)->SetLayout({0, 0}, {0, 0}, {0, 0}, {16, 16}, {600, 60});
-  panel->AddComponent<Image>()->color = Color(0, 0, 0, 0.55f);
+  Image* backdrop = panel->AddComponent<Image>();
+  backdrop->color = Color(0, 0, 0, 0.55f);
+  backdrop->raycastTarget = false;  // a notice, not a control: taps go to the game below it
   GameObject* label = GameObject::CreateWith<RectTransform>("ProfileNoticeText", panel->transform());
   RectOf(label)->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * kPadding, -2 * kPadding});
   Text* text = label->AddComponent<Text>();
@@ -44,6 +46,7 @@ ProfileNotice* ProfileNotice::Install() {
   text->alignment = TextAnchor::MiddleLeft;
   text->richText = false;
   text->color = Color(1, 0.92f, 0.75f, 1);
+  text->raycastTarget = false;
 
   ProfileNotice* notice = root->AddComponent<ProfileNotice>();
   notice->label_ = text;
@@ -65,6 +68,7 @@ void ProfileNotice::ShowMessage(const std::string& message) {
   RectOf(label)->SetLayout({0, 0.3f}, {1, 0.7f}, {0.5f, 0.5f}, {0, 0}, {-120, 0});
   Text* text = label->AddComponent<Text>();
   text->fontSize = 44;
+  text->raycastTarget = false;
   text->alignment = TextAnchor::MiddleCenter;
   text->richText = false;
   text->set_text(message);
