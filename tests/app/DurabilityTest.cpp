@@ -118,7 +118,11 @@ TEST(Durability, FiftyKillsAtRandomMomentsLoseNoCommittedFrame) {
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       ASSERT_TRUE(WIFSIGNALED(status)) << "the session ended on its own: " << status;
-      ASSERT_EQ(IntegrityCheck(profile + "/preferences.db"), "ok");
+      if (fs::exists(profile + "/preferences.db")) {
+        ASSERT_EQ(IntegrityCheck(profile + "/preferences.db"), "ok");
+      } else {
+        ASSERT_EQ(committed.gems, 0) << "the database is gone";  // killed before it was first made
+      }
     }
 
     // What this start read: at least the last committed frame, and one whole frame.
