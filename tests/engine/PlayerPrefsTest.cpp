@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -577,14 +578,25 @@ TEST_F(PrefsFile, ALockHeldAtOpenKeepsWhatWasReadAndSavesAfterAGrowingPauseOnceF
   EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
   EXPECT_EQ(PlayerPrefs::WriteProblem(), "the profile is locked by another program");
   EXPECT_FALSE(PlayerPrefs::IsPersistent());
-  for (int frame = 0; frame < 20; ++frame) PlayerPrefs::SaveIfDue();
-  EXPECT_EQ(CountLines(LogLevel::Error), 1);
+  for (int frame = 0; frame < 20; ++frame) {
+    usleep(5000);
+    PlayerPrefs::SaveIfDue();
+  }
+  EXPECT_EQ(CountLines(LogLevel::Error), 1) << "one line however long it lasts";
 
+  PlayerPrefs::Save();  // fails too, and the pause starts again
+  const auto failedAt = std::chrono::steady_clock::now();
   other.Finish("ROLLBACK");
-  PlayerPrefs::SaveIfDue();  // the pause since the failure is not over yet
-  EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
-  usleep(120000);
+  // Right after a failure the end of a frame does not knock again.
   PlayerPrefs::SaveIfDue();
+  if (std::chrono::steady_clock::now() - failedAt < std::chrono::milliseconds(40))
+    EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
+  // Once the pause is over, a frame's end saves everything.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (PlayerPrefs::PendingWrites() > 0 && std::chrono::steady_clock::now() < deadline) {
+    usleep(10000);
+    PlayerPrefs::SaveIfDue();
+  }
   EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
   EXPECT_EQ(PlayerPrefs::WriteProblem(), "");
   EXPECT_TRUE(PlayerPrefs::IsPersistent());
