@@ -589,8 +589,9 @@ TEST_F(PrefsFile, ALockHeldAtOpenKeepsWhatWasReadAndSavesAfterAGrowingPauseOnceF
   other.Finish("ROLLBACK");
   // Right after a failure the end of a frame does not knock again.
   PlayerPrefs::SaveIfDue();
-  if (std::chrono::steady_clock::now() - failedAt < std::chrono::milliseconds(40))
+  if (std::chrono::steady_clock::now() - failedAt < std::chrono::milliseconds(40)) {
     EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
+  }
   // Once the pause is over, a frame's end saves everything.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (PlayerPrefs::PendingWrites() > 0 && std::chrono::steady_clock::now() < deadline) {
