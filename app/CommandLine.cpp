@@ -31,6 +31,9 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
   app.add_flag("--list-commands", listCommands, "List the script commands and exit");
   app.add_flag("--deliver-notifications", deliverNotifications,
                "Show the profile's notifications that are due on the desktop and exit (for a timer)");
+  app.add_flag("--restore-set-aside", restoreSetAside,
+               "Put back the profile's set-aside entries that pass their check with the store's key "
+               "material, and exit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

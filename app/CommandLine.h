@@ -19,6 +19,7 @@ struct CommandLine {
   int autoplay = 0;        // levels the solver plays through taps
   bool listCommands = false;
   bool deliverNotifications = false;  // show the profile's due notifications and exit
+  bool restoreSetAside = false;       // put the profile's set-aside entries back and exit
 
   // Returns the exit code to leave with when the program should stop now (help, bad options).
   std::optional<int> Parse(int argc, char** argv);

@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "app/AssetsFolder.h"
+#include "app/ProfileNotice.h"
+#include "app/SetAsideRestore.h"
 #include "board/AutoPlayer.h"
 #include "engine/Clock.h"
 #include "engine/Debug.h"
@@ -33,10 +35,13 @@ using namespace engine;
 namespace {
 // The frames a headless run lasts when nothing says otherwise: ten seconds of game time.
 constexpr int kDefaultHeadlessFrames = 600;
+// How long the window tells that the profile is in use before it closes: five seconds.
+constexpr int kInUseMessageFrames = 300;
 }  // namespace
 
 int GameApp::Run() {
   if (options_.deliverNotifications) return DeliverNotifications();
+  if (options_.restoreSetAside) return SetAsideRestore::Run(options_);
   ScriptCommands::RegisterBuiltins();
   Input::RegisterScriptCommands();
   EventSystem::RegisterScriptCommands();
@@ -75,6 +80,19 @@ int GameApp::Run() {
     }
   }
   SetUp();
+  if (Profile::InUse()) {
+    // Two copies on one profile would each write over the other's progress.
+    std::cerr << "ballsort: " << Profile::InUseMessage() << std::endl;
+    if (window.isOpen()) {
+      ProfileNotice::ShowMessage("This profile is in use by another copy of the game" +
+                                 (Profile::OtherProcess() > 0
+                                      ? " (process " + std::to_string(Profile::OtherProcess()) + ")."
+                                      : std::string(".")) +
+                                 "\n\nClose it first.");
+      window.RunFrames(kInUseMessageFrames, 1.0 / 60.0);
+    }
+    return 1;
+  }
 
   // --autoplay: the solver plays through the touch input until it has won the levels or is stuck.
   Ref<AutoPlayer> autoPlayer;
@@ -129,7 +147,8 @@ int GameApp::Run() {
   if (!options_.screenshot.empty() && !Screenshot::Save(options_.screenshot)) code = 1;
   if (!engine.quitRequested()) engine.Quit();
   if (!options_.dumpState.empty() && !StateDump::WriteFile(options_.dumpState)) code = 1;
-  PlayerPrefs::Close();
+  // Changes that could not be stored are lost now: the log said so, the exit code says so too.
+  if (!PlayerPrefs::Close()) code = 1;
   INotificationService::SetCurrent(nullptr);
   return code;
 }
@@ -178,6 +197,7 @@ void GameApp::FindAssets() {
 void GameApp::SetUp() {
   Random::InitState(options_.seed.value_or(0));
   Profile::Open(options_.profile.empty() ? Profile::DefaultFolder() : fs::path(options_.profile));
+  if (Profile::InUse()) return;  // nothing of the profile is touched
 
   if (!assetsProblem_.empty()) {
     Debug::LogError(assetsProblem_);
@@ -188,6 +208,7 @@ void GameApp::SetUp() {
   if (!options_.levels.empty()) Resources::SetFolderOverride("levels", options_.levels);
   if (!options_.config.empty()) PlatformConfig::Load(options_.config);
   if (!options_.clock.empty()) Clock::Set(*Clock::Parse(options_.clock));
+  ProfileNotice::Install();  // after the settings: they hold the store's key material
 
   // Notifications are kept in the profile (in memory when it cannot be written, which the profile has
   // already reported); headless runs never show them on the desktop.

@@ -427,7 +427,7 @@ void Engine::EndOfFrame() {
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& go) { return !go->IsAlive(); }),
                  objects_.end());
   SweepRoutines();
-  PlayerPrefs::Save();
+  PlayerPrefs::SaveIfDue();
   CallHooks(FramePhase::EndOfFrame);
 }
 

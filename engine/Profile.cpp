@@ -1,7 +1,11 @@
 #include "engine/Profile.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +13,7 @@
 
 #include "engine/Debug.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/StateDump.h"
 
 namespace engine {
 namespace {
@@ -17,6 +22,11 @@ struct ProfileState {
   std::filesystem::path folder;
   bool chosen = false;
   bool writable = false;
+  int lockFd = -1;
+  std::filesystem::path lockedFolder;
+  bool locked = false;  // lockFd holds the lock of lockedFolder
+  bool inUse = false;
+  long otherProcess = 0;
 };
 
 ProfileState& State() {
@@ -63,6 +73,30 @@ bool CanWrite(const std::filesystem::path& folder, std::string& reason) {
   return true;
 }
 
+long ReadPid(int fd) {
+  char text[32] = {};
+  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  return pid > 0 && end != text ? pid : 0;
+}
+
+nlohmann::json DumpSection() {
+  const ProfileState& s = State();
+  nlohmann::json prefs = {{"file", PlayerPrefs::File().string()},
+                          {"persistent", PlayerPrefs::IsPersistent()},
+                          {"pendingWrites", PlayerPrefs::PendingWrites()},
+                          {"writeProblem", PlayerPrefs::WriteProblem()},
+                          {"setAsideThisRun", PlayerPrefs::SetAsideThisRun()}};
+  return {{"folder", s.folder.string()},
+          {"writable", s.writable},
+          {"locked", s.locked},
+          {"inUse", s.inUse},
+          {"otherProcess", s.otherProcess},
+          {"preferences", std::move(prefs)}};
+}
+
 }  // namespace
 
 std::filesystem::path Profile::DefaultFolder() {
@@ -75,19 +109,32 @@ std::filesystem::path Profile::DefaultFolder() {
   return std::filesystem::current_path(ec) / ".ballsort";
 }
 
-bool Profile::SetFolder(const std::filesystem::path& folder) {
+namespace {
+
+// Chooses the folder and creates it; false with the reason when nothing can be written there.
+bool ChooseFolder(const std::filesystem::path& folder, std::string& reason) {
   ProfileState& s = State();
   std::error_code ec;
-  std::filesystem::path chosen = folder.empty() ? DefaultFolder() : folder;
+  std::filesystem::path chosen = folder.empty() ? Profile::DefaultFolder() : folder;
   const std::filesystem::path absolute = std::filesystem::absolute(chosen, ec);
   s.folder = (ec ? chosen : absolute).lexically_normal();
   s.chosen = true;
-  std::string reason;
   s.writable = CanWrite(s.folder, reason);
-  if (!s.writable)
-    Debug::LogError("profile: cannot write to the profile folder " + s.folder.string() + " (" + reason +
-                    "); nothing will be saved this run");
   return s.writable;
+}
+
+void LogUnwritable(const std::string& reason) {
+  Debug::LogError("profile: cannot write to the profile folder " + State().folder.string() + " (" + reason +
+                  "); what it holds is read, and changes are saved once it can be written");
+}
+
+}  // namespace
+
+bool Profile::SetFolder(const std::filesystem::path& folder) {
+  std::string reason;
+  if (ChooseFolder(folder, reason)) return true;
+  LogUnwritable(reason);
+  return false;
 }
 
 const std::filesystem::path& Profile::Folder() {
@@ -108,22 +155,92 @@ std::filesystem::path Profile::LogFile() {
   return Folder() / "ballsort.log";
 }
 
+std::filesystem::path Profile::LockFile() {
+  return Folder() / "ballsort.lock";
+}
+
+bool Profile::Lock(const std::filesystem::path& folder) {
+  ProfileState& s = State();
+  s.inUse = false;
+  s.otherProcess = 0;
+  if (s.locked && s.lockedFolder == folder) return true;
+  Unlock();
+  const std::filesystem::path file = folder / "ballsort.lock";
+  bool canWrite = true;
+  int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    // A read-only folder can still hold a lock file from earlier runs; a lock needs no write access.
+    canWrite = false;
+    fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) return true;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) {
+      s.inUse = true;
+      s.otherProcess = ReadPid(fd);
+    }
+    close(fd);
+    return !s.inUse;
+  }
+  if (canWrite) {
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != ssize_t(pid.size())) {
+      // The lock is what matters; the process id only makes the message of a second copy better.
+    }
+  }
+  s.lockFd = fd;
+  s.lockedFolder = folder;
+  s.locked = true;
+  return true;
+}
+
+void Profile::Unlock() {
+  ProfileState& s = State();
+  if (s.lockFd >= 0) close(s.lockFd);  // closing the only descriptor lets go of the lock
+  s.lockFd = -1;
+  s.locked = false;
+  s.lockedFolder.clear();
+}
+
+bool Profile::InUse() {
+  return State().inUse;
+}
+
+long Profile::OtherProcess() {
+  return State().otherProcess;
+}
+
+std::string Profile::InUseMessage() {
+  const ProfileState& s = State();
+  return "the profile " + s.folder.string() + " is in use by another copy of the game" +
+         (s.otherProcess > 0 ? " (process " + std::to_string(s.otherProcess) + ")" : std::string());
+}
+
 bool Profile::Open(const std::filesystem::path& folder) {
-  if (!SetFolder(folder)) {
+  std::string reason;
+  const bool writable = ChooseFolder(folder, reason);
+  StateDump::Register("profile", [] { return DumpSection(); });
+  if (!Lock(Folder())) {
     PlayerPrefs::OpenInMemory();
     return false;
   }
-  const std::filesystem::path log = LogFile();
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(log, ec) && std::filesystem::file_size(log, ec) > kMaxLogBytes &&
-      !ec) {
-    std::filesystem::path old = log;
-    old += ".old";
-    std::filesystem::rename(log, old, ec);
+  bool logged = false;
+  if (writable) {
+    const std::filesystem::path log = LogFile();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(log, ec) && std::filesystem::file_size(log, ec) > kMaxLogBytes &&
+        !ec) {
+      std::filesystem::path old = log;
+      old += ".old";
+      std::filesystem::rename(log, old, ec);
+    }
+    logged = Debug::SetLogFile(log);
   }
-  const bool logged = Debug::SetLogFile(log);
   const bool stored = PlayerPrefs::Open(PreferencesFile());
-  return logged && stored;
+  // The preferences say for themselves why they cannot be saved; the folder speaks only when they can.
+  if (!writable && stored) LogUnwritable(reason);
+  return writable && logged && stored;
 }
 
 }  // namespace engine

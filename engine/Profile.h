@@ -1,8 +1,13 @@
 #pragma once
 // The player's profile folder: where the preference database and the log file live. By default the
 // XDG data folder ($XDG_DATA_HOME/ballsort, else ~/.local/share/ballsort); `--profile DIR` picks another.
+//
+// One game process uses a profile at a time: it holds an exclusive lock on the profile's lock file
+// (flock, so the kernel lets go of it when the process ends, however it ends) and writes its process
+// id there, so a second copy can say which process has the profile.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace engine {
 
@@ -19,10 +24,22 @@ class Profile {
 
   static std::filesystem::path PreferencesFile();
   static std::filesystem::path LogFile();
+  static std::filesystem::path LockFile();
 
-  // Start-up in one call: chooses the folder, sends the log there and opens the preferences in it
-  // (in memory when the folder cannot be written). True when both are stored on disk.
+  // Start-up in one call: chooses the folder, takes its lock, sends the log there and opens the
+  // preferences in it (when the folder cannot be written, what can be read is read and changes wait
+  // until they can be saved). True when the log and the preferences are stored on disk. When another
+  // process holds the profile, nothing is opened (the preferences stay in memory) and InUse() is true.
   static bool Open(const std::filesystem::path& folder);
+
+  // Takes the folder's lock, or keeps it when this process holds it already. False when another
+  // process holds it. A folder where no lock file can be made (nothing can be written there) is not
+  // locked, and that is not an error: nothing is saved there either until it can be.
+  static bool Lock(const std::filesystem::path& folder);
+  static void Unlock();
+  static bool InUse();                // the last Open or Lock found the profile held by another process
+  static long OtherProcess();         // that process' id (0 when its lock file does not say)
+  static std::string InUseMessage();  // "the profile DIR is in use by another copy of the game (process N)"
 
   // A log file past this size is moved to "<log>.old" when the profile is opened, replacing the older one.
   static constexpr std::uintmax_t kMaxLogBytes = 2u << 20;

@@ -81,7 +81,9 @@ TEST(Automation, UnwritableProfileGivesOneLineAndTheRunGoesOn) {
   // A profile "folder" below a plain file can never be made, whoever runs the test.
   ProgramResult r = ProgramRunner::Run({"--headless", "--frames", "3", "--profile", dir + "/file/profile",
                                         "--assets", Assets(), "--dump-state", dir + "/dump.json"});
-  EXPECT_EQ(r.exitCode, 0) << r.output;
+  // The run goes on; what it changed cannot be stored, and the exit code says so.
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("could not be saved"), std::string::npos) << r.output;
   EXPECT_TRUE(std::filesystem::exists(dir + "/dump.json"));
 }
 

@@ -1,16 +1,20 @@
 #include "engine/PlayerPrefs.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "engine/Debug.h"
@@ -322,6 +326,32 @@ std::string ForeignSchema(const fs::path& dir) {
   return ReadBytes(scratch);
 }
 
+// A healthy SQLite file with tables of its own and none of ours.
+std::string ForeignTables(const fs::path& dir) {
+  const fs::path scratch = dir / "notes.db";
+  sqlite3* db = nullptr;
+  sqlite3_open(scratch.c_str(), &db);
+  sqlite3_exec(db,
+               "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES (1, 'mine')",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return ReadBytes(scratch);
+}
+
+// Our own table exactly, in a file another program marked as its own.
+std::string MarkedByAnotherProgram(const fs::path& dir) {
+  const fs::path scratch = dir / "marked.db";
+  sqlite3* db = nullptr;
+  sqlite3_open(scratch.c_str(), &db);
+  sqlite3_exec(
+      db,
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+      "PRAGMA application_id=7",
+      nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return ReadBytes(scratch);
+}
+
 class BrokenFile : public PrefsFile, public ::testing::WithParamInterface<BrokenFileCase> {};
 
 TEST_P(BrokenFile, IsSetAsideWithOneLineAndAFreshStoreStarts) {
@@ -349,7 +379,9 @@ TEST_P(BrokenFile, IsSetAsideWithOneLineAndAFreshStoreStarts) {
 INSTANTIATE_TEST_SUITE_P(Files, BrokenFile,
                          ::testing::Values(BrokenFileCase{"Garbage", Garbage},
                                            BrokenFileCase{"Truncated", Truncated},
-                                           BrokenFileCase{"ForeignSchema", ForeignSchema}),
+                                           BrokenFileCase{"ForeignSchema", ForeignSchema},
+                                           BrokenFileCase{"ForeignTables", ForeignTables},
+                                           BrokenFileCase{"MarkedByAnotherProgram", MarkedByAnotherProgram}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsFile, AnEmptyFileIsANewStoreNotABrokenOne) {
@@ -388,19 +420,23 @@ TEST_F(PrefsFile, RowsEditedToTheWrongTypeReadAsMissingAndTheRestSurvives) {
   EXPECT_EQ(PlayerPrefs::GetInt("too-big"), 12);
 }
 
-TEST_F(PrefsFile, AnUnwritableFolderKeepsPreferencesInMemoryWithOneLine) {
+TEST_F(PrefsFile, AnUnwritableFolderKeepsChangesPendingWithOneLine) {
   const fs::path blocker = dir_ / "not-a-folder";
   std::ofstream(blocker) << "a file where the profile folder should be";
   EXPECT_FALSE(PlayerPrefs::Open(blocker / "preferences.db"));
   EXPECT_FALSE(PlayerPrefs::IsPersistent());
   ASSERT_EQ(Debug::Captured().size(), 1u);
-  EXPECT_NE(Debug::Captured()[0].text.find("memory"), std::string::npos) << Debug::Captured()[0].text;
+  EXPECT_NE(Debug::Captured()[0].text.find("saved once it can be written"), std::string::npos)
+      << Debug::Captured()[0].text;
+  EXPECT_FALSE(PlayerPrefs::WriteProblem().empty());
 
   PlayerPrefs::SetInt("a", 4);
   PlayerPrefs::Save();
   EXPECT_EQ(PlayerPrefs::GetInt("a"), 4);
-  EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 1) << "nothing could be stored, so the change is still pending";
   EXPECT_EQ(Debug::Captured().size(), 1u);
+  EXPECT_FALSE(PlayerPrefs::Close());
+  EXPECT_TRUE(Debug::Contains("1 change(s) could not be saved"));
   EXPECT_EQ(ReadBytes(blocker), "a file where the profile folder should be");
 }
 
@@ -443,6 +479,341 @@ TEST_F(PrefsFile, InMemoryStoreStartsCleanAndNeverTouchesDisk) {
   ASSERT_TRUE(PlayerPrefs::Open(file_));
   EXPECT_EQ(PlayerPrefs::GetInt("on-disk"), 1);
   EXPECT_FALSE(PlayerPrefs::HasKey("memory-only"));
+}
+
+int PragmaOf(const fs::path& file, const char* pragma) {
+  sqlite3* db = nullptr;
+  int value = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, (std::string("PRAGMA ") + pragma).c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      value = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+TEST_F(PrefsFile, TheFileIsMarkedAsOursAndAFileOfAnEarlierVersionIsRecognisedAndMarked) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  EXPECT_EQ(PragmaOf(file_, "application_id"), PlayerPrefs::kApplicationId);
+  EXPECT_EQ(PragmaOf(file_, "user_version"), PlayerPrefs::kFormatVersion);
+  PlayerPrefs::Close();
+
+  // What earlier versions wrote: the table of values alone, no application id, format 1.
+  fs::remove(file_);
+  ExecOnFile(
+      "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
+      "WITHOUT ROWID;"
+      "PRAGMA user_version=1; INSERT INTO prefs VALUES ('level', 0, 13), ('name', 2, 'kept');");
+  Debug::ClearCaptured();
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  EXPECT_EQ(PlayerPrefs::GetInt("level"), 13);
+  EXPECT_EQ(PlayerPrefs::GetString("name"), "kept");
+  EXPECT_TRUE(Debug::Captured().empty());
+  EXPECT_TRUE(SetAsideFiles().empty());
+  EXPECT_EQ(PragmaOf(file_, "application_id"), PlayerPrefs::kApplicationId);
+  EXPECT_EQ(PragmaOf(file_, "user_version"), PlayerPrefs::kFormatVersion);
+  EXPECT_TRUE(PlayerPrefs::SetAsideRows().empty());
+}
+
+// Earlier versions added their table to whatever file was there; the file goes back to its owner as it
+// was, and the values of ours in it move to a fresh database.
+TEST_F(PrefsFile, AStrangersFileWithOurTableInsideIsSetAsideAndOurValuesMoveToAFreshFile) {
+  ExecOnFile(
+      "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES (1, 'theirs');"
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+      "INSERT INTO prefs VALUES ('level', 0, 13), ('gems', 0, 50);");
+  const std::string bytes = ReadBytes(file_);
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  EXPECT_EQ(PlayerPrefs::GetInt("level"), 13);
+  EXPECT_EQ(PlayerPrefs::GetInt("gems"), 50);
+  ASSERT_EQ(SetAsideFiles().size(), 1u);
+  EXPECT_TRUE(ReadBytes(SetAsideFiles()[0]) == bytes);
+  ASSERT_EQ(Debug::Captured().size(), 1u);
+  EXPECT_NE(Debug::Captured()[0].text.find("tables of another program"), std::string::npos)
+      << Debug::Captured()[0].text;
+  EXPECT_NE(Debug::Captured()[0].text.find("the 2 value(s)"), std::string::npos) << Debug::Captured()[0].text;
+  Restart();
+  EXPECT_EQ(PlayerPrefs::GetInt("level"), 13);
+  EXPECT_EQ(PlayerPrefs::GetInt("gems"), 50);
+}
+
+// Another program in the middle of a write transaction on the file, as `sqlite3` with BEGIN would be.
+class OtherWriter {
+ public:
+  OtherWriter(const fs::path& file, const char* begin) {
+    sqlite3_open(file.c_str(), &db_);
+    ok_ = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~OtherWriter() { Finish("ROLLBACK"); }
+  bool ok() const { return ok_; }
+  bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  void Finish(const char* how) {
+    if (!db_) return;
+    sqlite3_exec(db_, how, nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool ok_ = false;
+};
+
+TEST_F(PrefsFile, ALockHeldAtOpenKeepsWhatWasReadAndSavesAfterAGrowingPauseOnceFree) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("level", 13);
+  PlayerPrefs::Close();
+  PlayerPrefs::OpenInMemory();
+  Debug::ClearCaptured();
+
+  OtherWriter other(file_, "BEGIN EXCLUSIVE");
+  ASSERT_TRUE(other.ok());
+  PlayerPrefs::Open(file_);
+  EXPECT_EQ(PlayerPrefs::GetInt("level"), 13) << "what is stored is read in spite of the lock";
+  PlayerPrefs::SetInt("level", 14);
+  PlayerPrefs::SaveIfDue();
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
+  EXPECT_EQ(PlayerPrefs::WriteProblem(), "the profile is locked by another program");
+  EXPECT_FALSE(PlayerPrefs::IsPersistent());
+  for (int frame = 0; frame < 20; ++frame) {
+    usleep(5000);
+    PlayerPrefs::SaveIfDue();
+  }
+  EXPECT_EQ(CountLines(LogLevel::Error), 1) << "one line however long it lasts";
+
+  PlayerPrefs::Save();  // fails too, and the pause starts again
+  const auto failedAt = std::chrono::steady_clock::now();
+  other.Finish("ROLLBACK");
+  // Right after a failure the end of a frame does not knock again.
+  PlayerPrefs::SaveIfDue();
+  if (std::chrono::steady_clock::now() - failedAt < std::chrono::milliseconds(40)) {
+    EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
+  }
+  // Once the pause is over, a frame's end saves everything.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (PlayerPrefs::PendingWrites() > 0 && std::chrono::steady_clock::now() < deadline) {
+    usleep(10000);
+    PlayerPrefs::SaveIfDue();
+  }
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+  EXPECT_EQ(PlayerPrefs::WriteProblem(), "");
+  EXPECT_TRUE(PlayerPrefs::IsPersistent());
+  EXPECT_TRUE(Debug::Contains("works again"));
+  Restart();
+  EXPECT_EQ(PlayerPrefs::GetInt("level"), 14);
+  EXPECT_TRUE(PlayerPrefs::SetAsideRows().empty()) << "nothing was changed behind the run's back";
+}
+
+TEST_F(PrefsFile, RowsChangedElsewhereWhileTheRunCouldNotSaveAreSetAsideBeforeBeingWrittenOver) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::SetInt("b", 1);
+  PlayerPrefs::Save();
+
+  OtherWriter other(file_, "BEGIN IMMEDIATE");
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(
+      other.Exec("UPDATE prefs SET value = 100 WHERE key = 'a'; INSERT INTO prefs VALUES ('c', 0, 3)"));
+  PlayerPrefs::SetInt("a", 2);
+  PlayerPrefs::Save();
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
+  other.Finish("COMMIT");
+  PlayerPrefs::Save();
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt("a"), 2) << "the run's own write wins";
+  EXPECT_EQ(PlayerPrefs::GetInt("c"), 3) << "what the run never touched is taken in";
+  const auto rows = PlayerPrefs::SetAsideRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].key, "a");
+  EXPECT_EQ(rows[0].value, PlayerPrefs::Value(100));
+  EXPECT_EQ(PlayerPrefs::SetAsideThisRun(), 1);
+  Restart();
+  EXPECT_EQ(PlayerPrefs::GetInt("a"), 2);
+  EXPECT_EQ(PlayerPrefs::GetInt("b"), 1);
+}
+
+// With a rollback journal an exclusive lock keeps readers out too: the run starts from nothing, and
+// once the file can be read, what it holds is kept: taken in, or set aside where the run wrote.
+TEST_F(PrefsFile, AFileLockedEvenForReadingIsTakenInOnceFreeAndNothingInItIsWrittenOverUnseen) {
+  ExecOnFile(
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+      "INSERT INTO prefs VALUES ('level', 0, 13), ('gems', 0, 50);");
+  ASSERT_EQ(PragmaOf(file_, "journal_mode") == -1, false);
+  OtherWriter other(file_, "BEGIN EXCLUSIVE");
+  ASSERT_TRUE(other.ok());
+  EXPECT_FALSE(PlayerPrefs::Open(file_));
+  EXPECT_FALSE(PlayerPrefs::HasKey("level"));
+  EXPECT_TRUE(Debug::Contains("nothing could be read from it yet"));
+  PlayerPrefs::SetInt("level", 2);  // a run that could not know the stored level
+  PlayerPrefs::Save();
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
+
+  other.Finish("ROLLBACK");
+  PlayerPrefs::Save();
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt("gems"), 50);
+  EXPECT_EQ(PlayerPrefs::GetInt("level"), 2);
+  const auto rows = PlayerPrefs::SetAsideRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].key, "level");
+  EXPECT_EQ(rows[0].value, PlayerPrefs::Value(13));
+  EXPECT_EQ(PragmaOf(file_, "application_id"), PlayerPrefs::kApplicationId);
+}
+
+TEST_F(PrefsFile, RowsAskedToBeKeptAreCopiedAsideWithWhenAndWhyBeforeTheWrite) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetString("k", "old");
+  PlayerPrefs::SetFloat("f", 0.5f);
+  PlayerPrefs::Save();
+  Debug::ClearCaptured();
+
+  PlayerPrefs::SetAsideBeforeWrite({"k", "f", "never-stored"}, "it failed its check");
+  PlayerPrefs::SetString("k", "new");
+  PlayerPrefs::DeleteKey("f");
+  PlayerPrefs::Save();
+  auto rows = PlayerPrefs::SetAsideRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].group, rows[1].group);
+  std::map<std::string, PlayerPrefs::SetAsideRow> byKey;
+  for (const auto& row : rows) byKey[row.key] = row;
+  EXPECT_EQ(byKey["k"].value, PlayerPrefs::Value(std::string("old")));
+  EXPECT_EQ(byKey["f"].value, PlayerPrefs::Value(0.5f));
+  EXPECT_EQ(byKey["k"].reason, "it failed its check");
+  EXPECT_EQ(byKey["k"].when.size(), 20u) << byKey["k"].when;  // 2026-12-22T10:00:00Z
+  EXPECT_EQ(byKey["k"].when.back(), 'Z');
+  EXPECT_EQ(CountLines(LogLevel::Warning), 1);
+
+  // Later ones in the same run are counted, not logged again; a group of its own each time.
+  PlayerPrefs::SetAsideBeforeWrite({"k"}, "it failed its check");
+  PlayerPrefs::SetString("k", "newer");
+  PlayerPrefs::Save();
+  EXPECT_EQ(CountLines(LogLevel::Warning), 1);
+  EXPECT_EQ(PlayerPrefs::SetAsideThisRun(), 3);
+  rows = PlayerPrefs::SetAsideRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NE(rows[2].group, rows[0].group);
+
+  Restart();
+  EXPECT_EQ(PlayerPrefs::GetString("k"), "newer");
+  for (const auto& row : PlayerPrefs::SetAsideRows()) PlayerPrefs::ForgetSetAside(row.id);
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 3);
+  Restart();
+  EXPECT_TRUE(PlayerPrefs::SetAsideRows().empty());
+}
+
+// A read-only profile (a read-only mount: root writes through file modes) is read without a write:
+// cleanly closed, and after a crash that left the last frames in the write-ahead log only.
+TEST_F(PrefsFile, AReadOnlyProfileIsReadWithItsLastFramesAndLeftAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "a read-only mount needs root";
+  for (const bool crashed : {false, true}) {
+    SCOPED_TRACE(crashed ? "after a crash" : "closed cleanly");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    PlayerPrefs::OpenInMemory();
+    const pid_t writer = fork();
+    if (writer == 0) {
+      if (!PlayerPrefs::Open(file_)) _exit(3);
+      PlayerPrefs::SetInt("level", 13);
+      PlayerPrefs::Save();
+      if (crashed) {
+        PlayerPrefs::SetInt("gems", 50);
+        PlayerPrefs::Save();
+        raise(SIGKILL);
+      }
+      PlayerPrefs::SetInt("gems", 50);
+      _exit(PlayerPrefs::Close() ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    if (crashed) {
+      fs::path shm = file_, wal = file_;
+      shm += "-shm";
+      wal += "-wal";
+      ASSERT_GT(fs::file_size(wal), 0u);
+      fs::remove(shm);
+    }
+    std::string before;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      before += entry.path().string() + ReadBytes(entry.path());
+
+    const pid_t reader = fork();
+    if (reader == 0) {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        _exit(99);
+      int failed = 0;
+      failed |= PlayerPrefs::Open(file_) ? 1 : 0;
+      failed |= PlayerPrefs::GetInt("level") == 13 ? 0 : 2;
+      failed |= PlayerPrefs::GetInt("gems") == 50 ? 0 : 4;
+      failed |= PlayerPrefs::WriteProblem() == "the profile is on a read-only disk" ? 0 : 8;
+      PlayerPrefs::SetInt("gems", 55);
+      PlayerPrefs::Save();
+      failed |= PlayerPrefs::PendingWrites() == 1 ? 0 : 16;
+      failed |= PlayerPrefs::Close() ? 32 : 0;
+      _exit(failed);
+    }
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no mount namespace of our own here";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "failed checks (bits): open 1, level 2, gems 4, problem 8, pending 16, close 32";
+    std::string after;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      after += entry.path().string() + ReadBytes(entry.path());
+    EXPECT_TRUE(after == before) << "the profile must stay as it was";
+  }
+}
+
+// A disk that fills up while the game runs and frees again later: the changes wait and then land.
+TEST_F(PrefsFile, ChangesWaitOutAFullDiskAndLandOnceThereIsRoom) {
+  if (geteuid() != 0) GTEST_SKIP() << "a small disk of its own needs root";
+  PlayerPrefs::OpenInMemory();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=1m") != 0)
+      _exit(99);
+    int failed = 0;
+    failed |= PlayerPrefs::Open(file_) ? 0 : 1;
+    PlayerPrefs::SetString("saved", "before");
+    PlayerPrefs::Save();
+    // Fill the disk to the last byte.
+    {
+      std::ofstream filler(dir_ / "filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (filler.write(block.data(), block.size())) {
+      }
+    }
+    {
+      std::ofstream filler(dir_ / "filler", std::ios::binary | std::ios::app);
+      while (filler.put('f') && filler.flush()) {
+      }
+    }
+    PlayerPrefs::SetString("big", std::string(200000, 'b'));
+    PlayerPrefs::Save();
+    failed |= PlayerPrefs::PendingWrites() == 1 ? 0 : 2;
+    failed |= PlayerPrefs::WriteProblem() == "the disk is full" ? 0 : 4;
+    fs::remove(dir_ / "filler");
+    PlayerPrefs::Save();
+    failed |= PlayerPrefs::PendingWrites() == 0 ? 0 : 8;
+    failed |= PlayerPrefs::Close() ? 0 : 16;
+    failed |= PlayerPrefs::Open(file_) ? 0 : 32;
+    failed |= PlayerPrefs::GetString("big").size() == 200000 && PlayerPrefs::GetString("saved") == "before"
+                  ? 0
+                  : 64;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "failed checks (bits): open 1, pending 2, problem 4, saved 8, close 16, reopen 32, values 64";
 }
 
 }  // namespace

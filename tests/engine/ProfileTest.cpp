@@ -1,7 +1,11 @@
 #include "engine/Profile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -140,6 +144,47 @@ TEST_F(ProfileFolder, ALongLogIsMovedAsideWhenTheProfileOpens) {
   old += ".old";
   EXPECT_EQ(fs::file_size(old), Profile::kMaxLogBytes + 10);
   EXPECT_LT(fs::file_size(log), 1000u);
+}
+
+// A second process on the profile is refused with the first one's process id; the lock of a process
+// killed with SIGKILL is gone with it.
+TEST_F(ProfileFolder, OneProcessHoldsTheProfileAndAKilledOneLetsGo) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const char ok = Profile::Open(dir_) && !Profile::InUse() ? 1 : 0;
+    if (write(ready[1], &ok, 1) != 1) _exit(3);
+    pause();
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 1);
+
+  EXPECT_FALSE(Profile::Open(dir_));
+  EXPECT_TRUE(Profile::InUse());
+  EXPECT_EQ(Profile::OtherProcess(), long(holder));
+  EXPECT_NE(Profile::InUseMessage().find("in use by another copy of the game (process " +
+                                         std::to_string(holder) + ")"),
+            std::string::npos)
+      << Profile::InUseMessage();
+  EXPECT_FALSE(PlayerPrefs::IsPersistent()) << "the preferences of a profile in use are not opened";
+  PlayerPrefs::SetInt("mine", 1);
+  EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(Profile::Open(dir_));
+  EXPECT_FALSE(Profile::InUse());
+  EXPECT_TRUE(Profile::Open(dir_)) << "a process may open the profile it holds again";
+  std::ifstream lock(Profile::LockFile());
+  long pid = 0;
+  lock >> pid;
+  EXPECT_EQ(pid, long(getpid()));
+  Profile::Unlock();
 }
 
 }  // namespace

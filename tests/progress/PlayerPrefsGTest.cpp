@@ -1,6 +1,8 @@
 #include "progress/PlayerPrefsG.h"
 
 #include <climits>
+#include <filesystem>
+#include <map>
 
 #include "progress/CryptoHelper.h"
 #include "tests/progress/ProgressFixture.h"
@@ -257,6 +259,139 @@ TEST_F(PlayerPrefsGSettingsTest, KeyMaterialIsLoadedOncePerProcess) {
   ASSERT_TRUE(PlatformConfig::LoadText(kOwnMaterial, "late.json"));
   EXPECT_EQ(PlayerPrefsG::password(), 1529473671);
   EXPECT_EQ(PlayerPrefsG::prefix(), "qT7#kLv");
+}
+
+// Key material as another build (or a changed settings file) has it: only the password differs, or
+// the salt too.
+SecurityStoredData OtherPassword() {
+  SecurityStoredData data;
+  data.SetData(data.prefix, data.suffix, 12345, false);
+  return data;
+}
+
+SecurityStoredData OtherSalt() {
+  SecurityStoredData data;
+  data.SetData("Pp1Pp1P", data.suffix, data.password, false);
+  return data;
+}
+
+void UseBuiltIn() {
+  PlayerPrefsG::UseKeyMaterial(SecurityStoredData(), SecurityStoredData::kDefaultSeparator);
+}
+
+void Use(const SecurityStoredData& data) {
+  PlayerPrefsG::UseKeyMaterial(data, SecurityStoredData::kDefaultSeparator);
+}
+
+TEST_F(PlayerPrefsGTest, RowsOfOtherKeyMaterialAreCountedAsUnreadable) {
+  UseBuiltIn();
+  PlayerPrefsG::SetInt("GemsKey", 50);
+  PlayerPrefsG::SetInt("LevelState", 13);
+  PlayerPrefsG::SetString("Stars_0", "3135");
+  PlayerPrefs::SetInt("plain consent flag", 1);  // not the store's: never counted
+  EXPECT_EQ(PlayerPrefsG::UnreadableRows(), 0);
+  Use(OtherPassword());
+  EXPECT_EQ(PlayerPrefsG::UnreadableRows(), 4)
+      << "the two integers and their digests; texts need no password";
+  Use(OtherSalt());
+  EXPECT_EQ(PlayerPrefsG::UnreadableRows(), 6);
+  UseBuiltIn();
+  PlayerPrefs::SetInt(kGemsStoredKey, 7);  // edited outside the game
+  EXPECT_EQ(PlayerPrefsG::UnreadableRows(), 2);
+}
+
+// The store on a real file: set-aside rows live in the database.
+class PlayerPrefsGFileTest : public PlayerPrefsGTest {
+ protected:
+  void SetUp() override {
+    PlayerPrefsGTest::SetUp();
+    char pattern[] = "/tmp/store-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_TRUE(PlayerPrefs::Open(dir_ / "preferences.db"));
+  }
+  void TearDown() override {
+    PlayerPrefsGTest::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  void Restart() {
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(dir_ / "preferences.db"));
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(PlayerPrefsGFileTest, AnEntryThatFailsItsCheckIsSetAsideBeforeAWriteOverIt) {
+  UseBuiltIn();
+  PlayerPrefsG::SetInt("GemsKey", 50);
+  PlayerPrefsG::SetString("Stars_0", "3135");
+  PlayerPrefsG::SetInt("LevelState", 13);
+  Restart();
+
+  Use(OtherPassword());
+  EXPECT_EQ(PlayerPrefsG::GetInt("GemsKey", 0), 0);
+  PlayerPrefsG::SetInt("GemsKey", 5);
+  PlayerPrefsG::SetString("Stars_0", "3");  // texts pass with any password: written over as usual
+  PlayerPrefsG::DeleteKey("LevelState");    // a delete is a write over the entry too
+  Restart();
+  const auto rows = PlayerPrefs::SetAsideRows();
+  ASSERT_EQ(rows.size(), 4u);
+  std::map<std::string, PlayerPrefs::SetAsideRow> byKey;
+  for (const auto& row : rows) byKey[row.key] = row;
+  EXPECT_EQ(byKey[kGemsStoredKey].value,
+            PlayerPrefs::Value(CryptoHelper::EncryptInt(50, SecurityStoredData::kDefaultPassword)));
+  EXPECT_EQ(byKey[kGemsStoredKey].reason, PlayerPrefsG::kFailedCheck);
+  EXPECT_EQ(byKey[kGemsStoredKey].group, byKey[kGemsHashKey].group);
+  EXPECT_TRUE(byKey.count(kGemsHashKey));
+  EXPECT_FALSE(byKey.count(kStars0StoredKey));
+  EXPECT_TRUE(LogMentions("were kept in its set-aside table"));
+
+  // A second write over the new entry passes its check: nothing more is set aside.
+  PlayerPrefsG::SetInt("GemsKey", 6);
+  Restart();
+  EXPECT_EQ(PlayerPrefs::SetAsideRows().size(), 4u);
+}
+
+TEST_F(PlayerPrefsGFileTest, RestoringPutsBackWhatPassesAndKeepsEverythingElse) {
+  UseBuiltIn();
+  PlayerPrefsG::SetInt("GemsKey", 50);
+  PlayerPrefsG::SetInt("LevelState", 13);
+  Restart();
+  Use(OtherPassword());
+  PlayerPrefsG::SetInt("GemsKey", 5);
+  PlayerPrefsG::SetInt("LevelState", 2);
+  Restart();
+
+  // Back with the key material that wrote the progress; the game played a little before the restore.
+  UseBuiltIn();
+  PlayerPrefsG::SetInt("GemsKey", 7);
+  Restart();
+  PlayerPrefsG::RestoreReport report = PlayerPrefsG::RestoreSetAside();
+  EXPECT_EQ(report.restored, 2);
+  EXPECT_EQ(report.replaced, 2);
+  Restart();
+  EXPECT_EQ(PlayerPrefsG::GetInt("GemsKey", -1), 50);
+  EXPECT_EQ(PlayerPrefsG::GetInt("LevelState", -1), 13);
+
+  // Again: what passes is in place, what was replaced stays aside.
+  report = PlayerPrefsG::RestoreSetAside();
+  EXPECT_EQ(report.restored, 0);
+  EXPECT_EQ(report.keptAside, 4) << "the other key material's level and gems 5";
+  Restart();
+  EXPECT_EQ(PlayerPrefsG::GetInt("GemsKey", -1), 50);
+
+  // The other key material's progress comes back with it, the newest copy of each entry.
+  Use(OtherPassword());
+  report = PlayerPrefsG::RestoreSetAside();
+  EXPECT_EQ(report.restored, 2);
+  Restart();
+  EXPECT_EQ(PlayerPrefsG::GetInt("GemsKey", -1), 5);
+  EXPECT_EQ(PlayerPrefsG::GetInt("LevelState", -1), 2);
+  UseBuiltIn();
+  report = PlayerPrefsG::RestoreSetAside();
+  Restart();
+  EXPECT_EQ(PlayerPrefsG::GetInt("GemsKey", -1), 50);
+  EXPECT_EQ(PlayerPrefsG::GetInt("LevelState", -1), 13);
 }
 
 }  // namespace
