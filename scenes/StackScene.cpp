@@ -20,10 +20,10 @@
 #include "engine/Transform.h"
 #include "progress/ProgressSetup.h"
 #include "scenes/BoardWiring.h"
+#include "scenes/SkinLooks.h"
 #include "services/AdsFlag.h"
 #include "services/FBInit.h"
 #include "services/InitializeGamingServices.h"
-#include "scenes/SkinLooks.h"
 #include "ui/themes/ThemesManager.h"
 
 using engine::AnimatedProperty;

@@ -16,9 +16,9 @@ struct Milestone {
 };
 
 constexpr Milestone kMilestones[] = {
-    {20, "attribution.milestone_20", "q7d2kx"},    {50, "attribution.milestone_50", "b3m9te"},
-    {100, "attribution.milestone_100", "w1z6hn"},  {250, "attribution.milestone_250", "p4c8ry"},
-    {500, "attribution.milestone_500", "k9v2ls"},  {750, "attribution.milestone_750", "e5x7ua"},
+    {20, "attribution.milestone_20", "q7d2kx"},     {50, "attribution.milestone_50", "b3m9te"},
+    {100, "attribution.milestone_100", "w1z6hn"},   {250, "attribution.milestone_250", "p4c8ry"},
+    {500, "attribution.milestone_500", "k9v2ls"},   {750, "attribution.milestone_750", "e5x7ua"},
     {1000, "attribution.milestone_1000", "j2n4fo"},
 };
 constexpr const char* kInterstitialKey = "attribution.interstitial";

@@ -25,16 +25,16 @@ void AdsFlag::CallWebService() {
   if (!services || url.empty() || resultObj) return;
   if (!apiCaller) apiCaller = ApiCaller::Create(url, "flag");
   engine::Ref<AdsFlag> self(this);
-  apiCaller->CallApiWithResultType<FlagApiResult>(
-      {{"platform", "android"}}, [self](bool succes, const FlagApiResult* result) {
-        AdsFlag* me = self.get();
-        if (!me) return;
-        if (!succes || !ApplyAnswer(*result)) {
-          me->Invoke(kRetryMethod, kRetrySeconds);
-          return;
-        }
-        resultObj = *result;
-      });
+  apiCaller->CallApiWithResultType<FlagApiResult>({{"platform", "android"}},
+                                                  [self](bool succes, const FlagApiResult* result) {
+                                                    AdsFlag* me = self.get();
+                                                    if (!me) return;
+                                                    if (!succes || !ApplyAnswer(*result)) {
+                                                      me->Invoke(kRetryMethod, kRetrySeconds);
+                                                      return;
+                                                    }
+                                                    resultObj = *result;
+                                                  });
 }
 
 bool AdsFlag::ApplyAnswer(const FlagApiResult& answer) {
@@ -53,7 +53,8 @@ bool AdsFlag::ApplyAnswer(const FlagApiResult& answer) {
     for (const std::string* v : values) {
       if (v->empty()) {
         // Half a set of identifiers would mix two ad accounts; keep what is stored.
-        engine::Debug::Log("WWW Error: flag: an answer \"0\" without all four ad identifiers; nothing changed");
+        engine::Debug::Log(
+            "WWW Error: flag: an answer \"0\" without all four ad identifiers; nothing changed");
         record("flag: refused");
         return false;
       }

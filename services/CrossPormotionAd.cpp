@@ -44,7 +44,8 @@ CrossPormotionAd* CrossPormotionAd::Build(engine::Transform* parent) {
       ->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {260, 260});
   go->AddComponent<engine::Image>()->preserveAspect = true;
   go->AddComponent<engine::Button>();
-  engine::GameObject* badge = engine::GameObject::CreateWith<engine::RectTransform>(kBadgeName, go->transform());
+  engine::GameObject* badge =
+      engine::GameObject::CreateWith<engine::RectTransform>(kBadgeName, go->transform());
   static_cast<engine::RectTransform*>(badge->transform())
       ->SetLayout({1, 1}, {1, 1}, {0.5f, 0.5f}, {-20, -20}, {64, 64});
   auto* dot = badge->AddComponent<engine::Image>();
@@ -103,7 +104,8 @@ void CrossPormotionAd::CallWebService() {
   if (!apiCaller) apiCaller = ApiCaller::Create(url, "cross-promotion");
   engine::Ref<CrossPormotionAd> self(this);
   apiCaller->CallApiWithResultType<CrossPormotionApps>(
-      {{"platform", "android"}, {"app_id", AppSignture}}, [self](bool succes, const CrossPormotionApps* result) {
+      {{"platform", "android"}, {"app_id", AppSignture}},
+      [self](bool succes, const CrossPormotionApps* result) {
         CrossPormotionAd* me = self.get();
         if (!me) return;
         if (!succes) {

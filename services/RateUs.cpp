@@ -76,10 +76,10 @@ RateUs* RateUs::Build(engine::Transform* parent) {
   const float spacing = 150;
   for (int k = 1; k <= kStarCount; ++k) {
     const Vector2 at{(k - 3) * spacing, 40};
-    engine::Button* star =
-        MakeButton(kStarButtonPrefix + std::to_string(k), panel, at, {130, 130}, Color::FromBytes(0x3A, 0x40, 0x78), "");
-    RectTransform* filled = MakeRect("Filled", static_cast<RectTransform*>(star->gameObject()->transform()), {0, 0},
-                                     {110, 110});
+    engine::Button* star = MakeButton(kStarButtonPrefix + std::to_string(k), panel, at, {130, 130},
+                                      Color::FromBytes(0x3A, 0x40, 0x78), "");
+    RectTransform* filled =
+        MakeRect("Filled", static_cast<RectTransform*>(star->gameObject()->transform()), {0, 0}, {110, 110});
     auto* picture = filled->gameObject()->AddComponent<engine::Image>();
     picture->color = Color::FromBytes(0xFF, 0xC8, 0x2E);
     picture->raycastTarget = false;

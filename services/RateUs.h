@@ -25,7 +25,8 @@ class RateUs : public engine::ComponentT<RateUs> {
   static constexpr const char* kCloseButtonName = "RateUsClose";
   static constexpr int kStarCount = 5;
   static constexpr int kSortingOrder = 20;
-  static constexpr const char* kDefaultStorePage = "https://play.google.com/store/apps/details?id=com.tovik.ballsort";
+  static constexpr const char* kDefaultStorePage =
+      "https://play.google.com/store/apps/details?id=com.tovik.ballsort";
 
   std::vector<engine::Ref<engine::GameObject>> stars;  // the filled-star pictures, first star first
   engine::Ref<engine::GameObject> rateButton;

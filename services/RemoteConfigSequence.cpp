@@ -81,7 +81,8 @@ RemoteConfigValues RemoteConfigSequence::ToConfigValues(const std::map<std::stri
 }
 
 std::string RemoteConfigSequence::LevelStartEventName(int path, int level) {
-  std::string title = path >= 0 && path < int(GameSettings::pathTitles.size()) ? GameSettings::pathTitles[path] : "";
+  std::string title =
+      path >= 0 && path < int(GameSettings::pathTitles.size()) ? GameSettings::pathTitles[path] : "";
   for (char& c : title) c = char(std::tolower(static_cast<unsigned char>(c)));
   return "c_" + title + "_level_start_" + std::to_string(level);
 }

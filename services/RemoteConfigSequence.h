@@ -10,8 +10,8 @@
 // a new highest level sends its attribution milestone. Every step and event is recorded in the
 // services dump under "remote-config".
 #include <functional>
-#include <optional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 
 #include "board/GameplayManager.h"

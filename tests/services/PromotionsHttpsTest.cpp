@@ -6,13 +6,13 @@
 
 #include "platform/CurlWebRequests.h"
 #include "platform/LocalAppServices.h"
+#include "platform/RecordingAddressOpener.h"
 #include "platform/ScriptedAdMediation.h"
 #include "platform/ScriptedAttribution.h"
 #include "platform/ScriptedAudioAd.h"
 #include "platform/ScriptedConsent.h"
 #include "platform/ScriptedProductAnalytics.h"
 #include "platform/ScriptedSocial.h"
-#include "platform/RecordingAddressOpener.h"
 #include "progress/PlayerPrefsG.h"
 #include "services/RemoteConfigSequence.h"
 #include "tests/platform/TestHttpsServer.h"
@@ -57,7 +57,8 @@ class PromotionsHttpsTest : public ServicesSceneFixture {
   }
   std::vector<std::string> AdKeys() {
     std::vector<std::string> out;
-    for (const char* key : AdsFlag::kAdKeys) out.push_back(PlayerPrefsG::HasKey(key) ? PlayerPrefsG::GetString(key) : "-");
+    for (const char* key : AdsFlag::kAdKeys)
+      out.push_back(PlayerPrefsG::HasKey(key) ? PlayerPrefsG::GetString(key) : "-");
     return out;
   }
   TestHttpsServer server;
@@ -65,7 +66,8 @@ class PromotionsHttpsTest : public ServicesSceneFixture {
 
 TEST_F(PromotionsHttpsTest, MisbehavingFlagAnswersStoreNothingAndTheFramesGoOn) {
   ASSERT_TRUE(server.ok());
-  server.Serve("flag.json", R"({"all_good": "0", "sdkKey": "K", "bannerAdUnitId": "B", "interstitialAdUnitId": "I",
+  server.Serve("flag.json",
+               R"({"all_good": "0", "sdkKey": "K", "bannerAdUnitId": "B", "interstitialAdUnitId": "I",
                                 "rewardedAdUnitId": "R"})");
   UseServer("");
   Open(0, 1);
@@ -84,7 +86,8 @@ TEST_F(PromotionsHttpsTest, MisbehavingFlagAnswersStoreNothingAndTheFramesGoOn) 
     ASSERT_TRUE(PlatformConfig::LoadText(R"({"promotions": {"base_url": ")" + c.base + R"("}})", "test"));
     const size_t failures = services->recorder().Count("promotions", "failed");
     auto* flag = engine::GameObject::Create("Flag")->AddComponent<AdsFlag>();
-    const int frames = FramesUntil([&] { return services->recorder().Count("promotions", "failed") > failures; });
+    const int frames =
+        FramesUntil([&] { return services->recorder().Count("promotions", "failed") > failures; });
     ASSERT_LT(frames, 3000) << c.base;
     if (c.slow) {
       EXPECT_GT(frames, 60) << c.base;
@@ -99,8 +102,8 @@ TEST_F(PromotionsHttpsTest, MisbehavingFlagAnswersStoreNothingAndTheFramesGoOn) 
   EXPECT_FALSE(engine::Debug::Contains(server.Url("")));  // no address in the log
   // A server that answers well is heard.
   AdsFlag::ResetRunState();
-  ASSERT_TRUE(PlatformConfig::LoadText(R"({"promotions": {"base_url": ")" + server.Url("/base/files~flag.json") + R"("}})",
-                                       "test"));
+  ASSERT_TRUE(PlatformConfig::LoadText(
+      R"({"promotions": {"base_url": ")" + server.Url("/base/files~flag.json") + R"("}})", "test"));
   engine::GameObject::Create("Flag")->AddComponent<AdsFlag>();
   FramesUntil([&] { return AdsFlag::resultObj.has_value(); });
   EXPECT_EQ(AdKeys(), (std::vector<std::string>{"B", "I", "R", "K"}));
@@ -110,7 +113,8 @@ TEST_F(PromotionsHttpsTest, ARemoteConfigurationThatIsNotJsonKeepsTheDefaults) {
   ASSERT_TRUE(server.ok());
   UseServer(server.Url("/notjson"));
   Open(0, 1);
-  const int frames = FramesUntil([] { return RemoteConfigSequence::instance && RemoteConfigSequence::instance->remoteValuesCopied; });
+  const int frames = FramesUntil(
+      [] { return RemoteConfigSequence::instance && RemoteConfigSequence::instance->remoteValuesCopied; });
   ASSERT_LT(frames, 3000);
   EXPECT_EQ(GameSettings::MaxHintsCount, 3);
   EXPECT_TRUE(AssetsManager::instance->darkTheme);
@@ -121,7 +125,8 @@ TEST_F(PromotionsHttpsTest, RemoteConfigurationFromTheServerLandsInTheSettings) 
   server.Serve("config.json", R"({"max_hints_count": 5, "light_background_android": 1})");
   UseServer(server.Url("/files/config.json"));
   Open(0, 1);
-  const int frames = FramesUntil([] { return RemoteConfigSequence::instance && RemoteConfigSequence::instance->remoteValuesCopied; });
+  const int frames = FramesUntil(
+      [] { return RemoteConfigSequence::instance && RemoteConfigSequence::instance->remoteValuesCopied; });
   ASSERT_LT(frames, 3000);
   EXPECT_EQ(GameSettings::MaxHintsCount, 5);
   EXPECT_FALSE(AssetsManager::instance->darkTheme);

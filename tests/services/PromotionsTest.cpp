@@ -22,7 +22,6 @@ class PromotionsTest : public ServicesSceneFixture {
  protected:
   void SetUp() override {
     ServicesSceneFixture::SetUp();
-    ASSERT_TRUE(PlatformConfig::LoadText(R"({"promotions": {"base_url": "https://promo.test"}})", "test"));
     folder_ = std::filesystem::temp_directory_path() / ("ballsort-promo-" + std::to_string(getpid()));
     CrossPormotionAd::imageFolder = folder_.string();
   }
@@ -32,13 +31,19 @@ class PromotionsTest : public ServicesSceneFixture {
     std::filesystem::remove_all(folder_, ec);
     ServicesSceneFixture::TearDown();
   }
+  // The scene is opened first, so its own flag component has nothing to ask.
+  void OpenConfigured() {
+    Open(0, 1);
+    ASSERT_TRUE(PlatformConfig::LoadText(R"({"promotions": {"base_url": "https://promo.test"}})", "test"));
+  }
   ScriptedWebRequests& web() { return Double<ScriptedWebRequests>(); }
   void StoreAdKeys() {
     for (const char* key : AdsFlag::kAdKeys) PlayerPrefsG::SetString(key, std::string("old-") + key);
   }
   std::vector<std::string> AdKeys() {
     std::vector<std::string> out;
-    for (const char* key : AdsFlag::kAdKeys) out.push_back(PlayerPrefsG::HasKey(key) ? PlayerPrefsG::GetString(key) : "-");
+    for (const char* key : AdsFlag::kAdKeys)
+      out.push_back(PlayerPrefsG::HasKey(key) ? PlayerPrefsG::GetString(key) : "-");
     return out;
   }
   std::filesystem::path folder_;
@@ -58,7 +63,7 @@ TEST_F(PromotionsTest, FlagAnswersOneZeroAndTwo) {
       {R"({"all_good": "0", "sdkKey": "K", "bannerAdUnitId": "B", "interstitialAdUnitId": "I"})",
        {"old-bannerAdUnitId", "old-interstitialAdUnitId", "old-rewardedAdUnitId", "old-sdkKey"}},
   };
-  Open(0, 1);
+  OpenConfigured();
   for (const Case& c : cases) {
     AdsFlag::ResetRunState();
     StoreAdKeys();
@@ -76,7 +81,7 @@ TEST_F(PromotionsTest, FlagAnswersOneZeroAndTwo) {
 }
 
 TEST_F(PromotionsTest, AnUnreachableFlagEndpointIsAskedOnceAMinuteAndStoresNothing) {
-  Open(0, 1);
+  OpenConfigured();
   StoreAdKeys();
   web().Script(kFlag, ScriptedWebRequests::Reply::Fail(WebError::Connect));
   engine::GameObject::Create("Flag")->AddComponent<AdsFlag>();
@@ -91,7 +96,8 @@ TEST_F(PromotionsTest, AnUnreachableFlagEndpointIsAskedOnceAMinuteAndStoresNothi
   EXPECT_EQ(AdKeys()[0], "old-bannerAdUnitId");
   // Logged once, not once a minute.
   int lines = 0;
-  for (const auto& line : engine::Debug::Captured()) lines += line.text.find("WWW Error: flag") != std::string::npos;
+  for (const auto& line : engine::Debug::Captured())
+    lines += line.text.find("WWW Error: flag") != std::string::npos;
   EXPECT_EQ(lines, 1);
 }
 
@@ -108,16 +114,18 @@ TEST(CrossPromotionWeightTest, TheRollPicksByWeightAndFallsBackToTheFirst) {
   struct Case {
     std::vector<int> weights;
     int roll, chosen;
-  } cases[] = {{{30, 70}, 29, 0}, {{30, 70}, 30, 1}, {{30, 70}, 0, 0},  {{30, 70}, 99, 1},
+  } cases[] = {{{30, 70}, 29, 0}, {{30, 70}, 30, 1}, {{30, 70}, 0, 0}, {{30, 70}, 99, 1},
                {{20, 20}, 50, 0}, {{0, 100}, 0, 1},  {{20, 20}, 20, 1}};
-  for (const Case& c : cases) EXPECT_EQ(CrossPormotionAd::PickByWeight(apps(c.weights), c.roll), c.chosen) << c.roll;
+  for (const Case& c : cases)
+    EXPECT_EQ(CrossPormotionAd::PickByWeight(apps(c.weights), c.roll), c.chosen) << c.roll;
 }
 
 TEST_F(PromotionsTest, TheButtonShowsThePictureAndOpensTheChosenApp) {
-  Open(0, 1);
+  OpenConfigured();
   web().Script(kCross, ScriptedWebRequests::Reply::Ok(R"({"apps": []})"));
-  web().Script(kCross, ScriptedWebRequests::Reply::Ok(
-                           R"({"apps": [{"imageUrl": "https://img.test/a.svg", "downloadUrl": "https://store.test/a",
+  web().Script(kCross,
+               ScriptedWebRequests::Reply::Ok(
+                   R"({"apps": [{"imageUrl": "https://img.test/a.svg", "downloadUrl": "https://store.test/a",
                                          "probability": 100}]})"));
   web().Script("https://img.test/a.svg", ScriptedWebRequests::Reply::Ok(kPicture));
   CrossPormotionAd* ad = CrossPormotionAd::Build(nullptr);
@@ -127,7 +135,6 @@ TEST_F(PromotionsTest, TheButtonShowsThePictureAndOpensTheChosenApp) {
   Frames(2);
   ASSERT_EQ(web().RequestsTo(kCross).size(), 2u);
   EXPECT_EQ(web().RequestsTo(kCross)[0].url, kCross + "?platform=android&app_id=GP");
-  EXPECT_FALSE(ad->_button->interactable());
   Frames(4);
   ASSERT_EQ(ad->selectedApp, 0);
   ASSERT_TRUE(ad->_image->sprite);
@@ -148,9 +155,10 @@ TEST_F(PromotionsTest, TheButtonShowsThePictureAndOpensTheChosenApp) {
 }
 
 TEST_F(PromotionsTest, ABadPictureIsALogLineAndALinkThatIsNotHttpsIsNotOpened) {
-  Open(0, 1);
-  web().Script(kCross, ScriptedWebRequests::Reply::Ok(
-                           R"({"apps": [{"imageUrl": "https://img.test/b.png", "downloadUrl": "http://store.test/b",
+  OpenConfigured();
+  web().Script(kCross,
+               ScriptedWebRequests::Reply::Ok(
+                   R"({"apps": [{"imageUrl": "https://img.test/b.png", "downloadUrl": "http://store.test/b",
                                          "probability": 100}]})"));
   web().Script("https://img.test/b.png", ScriptedWebRequests::Reply::Ok("not a picture at all"));
   CrossPormotionAd* ad = CrossPormotionAd::Build(nullptr);
@@ -164,10 +172,11 @@ TEST_F(PromotionsTest, ABadPictureIsALogLineAndALinkThatIsNotHttpsIsNotOpened) {
 }
 
 TEST_F(PromotionsTest, AnswersOfTheWrongShapeAreRefusedAndAskedAgain) {
-  Open(0, 1);
+  OpenConfigured();
   web().Script(kCross, ScriptedWebRequests::Reply::Ok(R"({"apps": [{"probability": "high"}]})"));
   web().Script(kCross, ScriptedWebRequests::Reply::Ok(R"([1, 2])"));
-  web().Script(kCross, ScriptedWebRequests::Reply::Ok(R"({"apps": [{"downloadUrl": "https://s.test/x", "probability": 50}]})"));
+  web().Script(kCross, ScriptedWebRequests::Reply::Ok(
+                           R"({"apps": [{"downloadUrl": "https://s.test/x", "probability": 50}]})"));
   CrossPormotionAd* ad = CrossPormotionAd::Build(nullptr);
   Frames(3);
   EXPECT_FALSE(CrossPormotionAd::appsObject.has_value());

@@ -25,8 +25,8 @@ class RemoteConfigSequenceTest : public ServicesSceneFixture {
 
 TEST_F(RemoteConfigSequenceTest, FetchedValuesLandMidPlayAndTheLightBackgroundComesAtOnce) {
   app().script.fetchStatus = FetchStatus::Success;
-  app().script.fetchValues = {{"max_hints_count", 5}, {"light_background_android", 1}, {"rate_us_shown_1", 2},
-                              {"unknown_key", 9}};
+  app().script.fetchValues = {
+      {"max_hints_count", 5}, {"light_background_android", 1}, {"rate_us_shown_1", 2}, {"unknown_key", 9}};
   app().script.fetchUpdates = -1;  // the answer lands when the test says
   Open(0, 3);
   Frames(5);
@@ -54,9 +54,11 @@ TEST_F(RemoteConfigSequenceTest, FetchedValuesLandMidPlayAndTheLightBackgroundCo
   EXPECT_NE(AssetsManager::instance->ShownBackgroundIndex(), shownBefore);
   EXPECT_TRUE(engine::Debug::Contains("Fetching data..."));
   EXPECT_TRUE(engine::Debug::Contains("Remote data loaded and ready (last fetch time "));
+  // The level set up on the first frame is the highest one: its start event follows the dependencies.
   const auto whats = services->recorder().Whats("remote-config");
-  EXPECT_EQ(whats, (std::vector<std::string>{"InitFirebase", "dependencies", "FetchRemoteConfig",
-                                             "ActivateRetrievedRemoteConfigValues", "FillRemoteConfigValues"}));
+  EXPECT_EQ(whats,
+            (std::vector<std::string>{"InitFirebase", "dependencies", "LogEvent", "FetchRemoteConfig",
+                                      "ActivateRetrievedRemoteConfigValues", "FillRemoteConfigValues"}));
 }
 
 TEST_F(RemoteConfigSequenceTest, AFailedFetchKeepsTheDefaultsAndDependenciesMissingKeepCrashReportsOff) {
@@ -162,7 +164,8 @@ TEST_F(RemoteConfigSequenceTest, MilestonesOnlyInChallengeAndOnlyWhenFirstReache
 
 TEST_F(RemoteConfigSequenceTest, TheInterstitialEventAndTokensFromTheSettings) {
   auto& attribution = Double<ScriptedAttribution>();
-  ASSERT_TRUE(PlatformConfig::LoadText(R"({"attribution": {"interstitial": "abc123", "milestone_50": ""}})", "test"));
+  ASSERT_TRUE(
+      PlatformConfig::LoadText(R"({"attribution": {"interstitial": "abc123", "milestone_50": ""}})", "test"));
   AdjustEvents::SendInterstitialEvent();
   EXPECT_EQ(attribution.tokens(), (std::vector<std::string>{"abc123"}));
   EXPECT_EQ(AdjustEvents::MilestoneToken(50), "");  // an empty token sends nothing
