@@ -365,6 +365,17 @@ void GameSettings::ApplyRemoteDefaults() {
   }
 }
 
+RemoteConfigValues GameSettings::RegisteredRemoteDefaults() {
+  RemoteConfigValues out;
+  for (const RemoteTunable& t : kRemoteTunables) {
+    if (t.flag)
+      out.emplace_back(t.key, RemoteConfigValue(t.registeredDefault == 1));
+    else
+      out.emplace_back(t.key, RemoteConfigValue(t.registeredDefault));
+  }
+  return out;
+}
+
 bool GameSettings::IsLevelOnSchedule(int level, int start, int frequency) {
   if (level == start) return true;
   if (level < start || frequency == 0) return false;

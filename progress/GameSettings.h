@@ -110,6 +110,9 @@ class GameSettings {
   static void FillRemoteConfigValues(const RemoteConfigValues& config);
   // The registered defaults of the ten tunables, put back in force.
   static void ApplyRemoteDefaults();
+  // The ten keys with the defaults registered with the remote-configuration service, in table order
+  // (whole numbers as numbers, the one switch as a boolean).
+  static RemoteConfigValues RegisteredRemoteDefaults();
 
   // Level `start`, then every `frequency` levels after it: a frequency of 0 makes only the start level
   // due, -1 every level from the start on. The rule of the hidden-ball levels and the audio ads.

@@ -3,8 +3,11 @@
 #include "board/GameplayManager.h"
 #include "progress/LivesManager.h"
 #include "progress/StarsManager.h"
+#include "services/RemoteConfigSequence.h"
 
 void BoardWiring::Connect(GameplayManager& board) {
+  // The app services start with the board; their events follow the board's moments.
+  RemoteConfigSequence::Attach(board);
   board.levelStarting.AddListener([](const GameplayManager::LevelStart&) {
     if (StarsManager* stars = StarsManager::instance.get()) stars->OnStartLevel();
   });

@@ -21,6 +21,9 @@
 #include "progress/ProgressSetup.h"
 #include "scenes/BoardWiring.h"
 #include "scenes/SkinLooks.h"
+#include "services/AdsFlag.h"
+#include "services/FBInit.h"
+#include "services/InitializeGamingServices.h"
 #include "ui/themes/ThemesManager.h"
 
 using engine::AnimatedProperty;
@@ -227,4 +230,10 @@ void StackScene::Build() {
   GameObject* board = GameObject::Create("GameplayManager");
   board->transform()->set_position({0, kBoardY, 0});
   BoardWiring::Connect(*board->AddComponent<GameplayManager>());
+
+  // The outside services the scene starts: product analytics, social, and the ad-identifier flag.
+  GameObject* services = GameObject::Create("GameServices");
+  services->AddComponent<InitializeGamingServices>();
+  services->AddComponent<FBInit>();
+  services->AddComponent<AdsFlag>();
 }

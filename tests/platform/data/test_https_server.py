@@ -25,6 +25,8 @@ Paths:
   /events-fail (POST) 500 and nothing recorded
   /received           {"posts": n, "ids": [every id received, in order]}
   /requests           {"paths": [every path asked for, in order]}
+  /base/B/ANY         answers as the path B with "~" read as "/" (so /base/status~500/promotions/flag.php
+                      is a 500): a base address whose every endpoint behaves one way
 """
 import json
 import os
@@ -71,6 +73,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def route_get(self, path):
         port = self.server.server_address[1]
+        if path.startswith("/base/"):
+            return self.route_get("/" + path.split("/")[2].replace("~", "/"))
         if path.startswith("/files/"):
             name = os.path.basename(path[len("/files/"):])
             file = os.path.join(DIR, "files", name)
