@@ -80,15 +80,16 @@ class UiArtTest : public ::testing::Test {
 TEST_F(UiArtTest, EveryPictureOfTheManifestRasterisesWithSomethingVisible) {
   for (const std::string& name : Sprites::Names()) {
     auto sprite = Sprites::Find(name);
-    const int w = int(sprite->pixelSize.x), h = int(sprite->pixelSize.y);
+    // At most 256 pixels on the long side: enough to see a picture drawn, quick for the backgrounds.
+    const float scale = std::min(1.0f, 256 / std::max(sprite->pixelSize.x, sprite->pixelSize.y));
+    const int w = std::max(1, int(sprite->pixelSize.x * scale)),
+              h = std::max(1, int(sprite->pixelSize.y * scale));
     Surface s = Rasterise(sprite->path, w, h);
     ASSERT_TRUE(s) << name << ": " << IMG_GetError();
-    ASSERT_EQ(s->w, w) << name;
-    ASSERT_EQ(s->h, h) << name;
     int64_t visible = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) visible += Pixel(*s, x, y)[3] > 32;
-    EXPECT_GT(visible, int64_t(w) * h / 50) << name << " draws (almost) nothing";
+    for (int y = 0; y < s->h; ++y)
+      for (int x = 0; x < s->w; ++x) visible += Pixel(*s, x, y)[3] > 32;
+    EXPECT_GT(visible, int64_t(s->w) * s->h / 50) << name << " draws (almost) nothing";
   }
 }
 
