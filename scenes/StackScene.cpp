@@ -21,6 +21,7 @@
 #include "progress/ProgressSetup.h"
 #include "scenes/BoardWiring.h"
 #include "scenes/SkinLooks.h"
+#include "services/ServicesSetup.h"
 #include "ui/themes/ThemesManager.h"
 
 using engine::AnimatedProperty;
@@ -221,6 +222,7 @@ void StackScene::Build() {
 
   SkinLooks::BuildAssetsManager();
   ProgressSetup::CreateManagers();
+  ServicesSetup::CreateManagers();
   GameObject::Create("InputManager")->AddComponent<InputManager>();
 
   // The board is laid out around the gameplay manager's object.
