@@ -19,6 +19,7 @@
 #include "engine/SceneManager.h"
 #include "engine/Script.h"
 #include "engine/StateDump.h"
+#include "engine/Time.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/Screenshot.h"
 #include "engine/backend/sdl/WindowBackend.h"
@@ -27,6 +28,7 @@
 #include "platform/INotificationService.h"
 #include "platform/LocalNotificationService.h"
 #include "platform/PlatformConfig.h"
+#include "platform/PlatformServices.h"
 #include "scenes/GameSetup.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +149,8 @@ int GameApp::Run() {
   if (!options_.screenshot.empty() && !Screenshot::Save(options_.screenshot)) code = 1;
   if (!engine.quitRequested()) engine.Quit();
   if (!options_.dumpState.empty() && !StateDump::WriteFile(options_.dumpState)) code = 1;
+  // The services go before the preferences close: the analytics queue writes what is pending.
+  PlatformServices::SetCurrent(nullptr);
   // Changes that could not be stored are lost now: the log said so, the exit code says so too.
   if (!PlayerPrefs::Close()) code = 1;
   INotificationService::SetCurrent(nullptr);
@@ -209,6 +213,19 @@ void GameApp::SetUp() {
   if (!options_.config.empty()) PlatformConfig::Load(options_.config);
   if (!options_.clock.empty()) Clock::Set(*Clock::Parse(options_.clock));
   ProfileNotice::Install();  // after the settings: they hold the store's key material
+
+  // The outside services as the settings file chooses them, moved along once a frame on real time
+  // (an ad's countdown does not stop when the game's time is scaled).
+  PlatformServices::Options services;
+  services.profileFolder = Profile::IsWritable() ? Profile::Folder() : fs::path();
+  services.random = [] { return double(Random::value()); };
+  services.headless = options_.headless;
+  std::shared_ptr<PlatformServices> platform = PlatformServices::FromConfig(services);
+  platform->RegisterDumpSection();
+  PlatformServices::SetCurrent(platform);
+  Engine::Current().AddFrameHook(FramePhase::EndOfFrame, [] {
+    if (PlatformServices* current = PlatformServices::Current()) current->Update(Time::unscaledDeltaTime);
+  });
 
   // Notifications are kept in the profile (in memory when it cannot be written, which the profile has
   // already reported); headless runs never show them on the desktop.

@@ -5,6 +5,7 @@
 #include "engine/SceneManager.h"
 #include "progress/ProgressSetup.h"
 #include "scenes/StackScene.h"
+#include "services/ServicesSetup.h"
 
 // Scenes register here in build-list order as they are written; the program opens the first one.
 // Until the loading scene exists the program opens straight onto the board.
@@ -16,6 +17,7 @@ void GameSetup::RegisterScriptCommands() {
   ProgressSetup::RegisterScriptCommands();
   AutoPlayer::RegisterScriptCommands();
   GameplayManager::RegisterScriptCommands();
+  ServicesSetup::RegisterScriptCommands();
 }
 
 std::string GameSetup::FirstScene() {

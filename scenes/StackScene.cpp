@@ -24,6 +24,7 @@
 #include "services/AdsFlag.h"
 #include "services/FBInit.h"
 #include "services/InitializeGamingServices.h"
+#include "services/ServicesSetup.h"
 #include "ui/themes/ThemesManager.h"
 
 using engine::AnimatedProperty;
@@ -224,6 +225,7 @@ void StackScene::Build() {
 
   SkinLooks::BuildAssetsManager();
   ProgressSetup::CreateManagers();
+  ServicesSetup::CreateManagers();
   GameObject::Create("InputManager")->AddComponent<InputManager>();
 
   // The board is laid out around the gameplay manager's object.
