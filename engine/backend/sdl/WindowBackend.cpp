@@ -77,6 +77,7 @@ bool WindowBackend::Open(const Options& options, std::string* error) {
     Close();
     return false;
   }
+  watch_.Watch(window_);
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
   software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -118,6 +119,7 @@ void WindowBackend::Close() {
   scene_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
+  watch_.Release();
   renderer_ = nullptr;
   window_ = nullptr;
 }
@@ -134,22 +136,30 @@ void WindowBackend::UpdateSizes() {
 }
 
 void WindowBackend::Draw() {
-  if (!renderer_) return;
+  if (!renderer_ || watch_.gone()) return;
   // Made on the first frame, once the program has said where the assets (and the font list) are.
   if (!scene_) scene_ = std::make_unique<SceneRenderer>(renderer_);
   scene_->Draw();
   SDL_RenderPresent(renderer_);
 }
 
+void WindowBackend::RequestQuit() {
+  if (quit_) return;
+  quit_ = true;
+  Engine::Current().Quit();
+}
+
 void WindowBackend::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (watch_.Handle(e)) {
+      Debug::Log("the window was destroyed by another program: the game ends as when it is closed");
+      RequestQuit();
+      continue;
+    }
     switch (translator_.Handle(e)) {
       case SdlEventTranslator::Action::Quit:
-        if (!quit_) {
-          quit_ = true;
-          Engine::Current().Quit();
-        }
+        RequestQuit();
         break;
       case SdlEventTranslator::Action::Pause:
         if (!Engine::Current().paused()) {
@@ -172,6 +182,11 @@ void WindowBackend::PumpEvents() {
       case SdlEventTranslator::Action::None:
         break;
     }
+  }
+  // A request on the window failed before the server's word that it is gone arrived.
+  if (watch_.gone() && !quit_) {
+    Debug::Log("the window is gone: the game ends as when it is closed");
+    RequestQuit();
   }
 }
 

@@ -3,7 +3,8 @@
 // the display's density, an accelerated renderer with vsync (SDL's software renderer when no
 // accelerated one starts), the engine's frames at the pace of real time, mouse and touch input, real
 // sound, and the application's pause when the window is minimised or hidden. Closing the window quits
-// the game (every component hears it and the preferences are committed).
+// the game (every component hears it and the preferences are committed), and so does another program
+// destroying the window.
 #include <SDL.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "engine/backend/sdl/SdlEventTranslator.h"
+#include "engine/backend/sdl/X11WindowWatch.h"
 
 namespace engine {
 
@@ -56,11 +58,13 @@ class WindowBackend {
   void UpdateSizes();
   void SetIcon(const std::filesystem::path& file);
   void Draw();
+  void RequestQuit();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SceneRenderer> scene_;
   SdlEventTranslator translator_;
+  X11WindowWatch watch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool software_ = false;
   bool vsync_ = false;
