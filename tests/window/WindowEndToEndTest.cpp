@@ -87,8 +87,9 @@ class WindowEndToEnd : public ::testing::Test {
   void Start(const std::string& levels) {
     std::ofstream(dir_ + "/levels/Levels.txt") << levels;
     // Display-stack libraries keep a few allocations to the end; the game's own leaks are checked in
-    // every other test.
-    const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    // every other test. Its pictures are kept in the test's own folder, not in the home folder's cache.
+    const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                       "BALLSORT_CACHE_DIR=" + dir_ + "/cache"};
     game_ = std::make_unique<Child>(
         std::vector<std::string>{kGame, "--profile", dir_ + "/profile", "--assets", kAssets, "--levels",
                                  dir_ + "/levels", "--dump-state", dir_ + "/dump.json", "--seed", "1"},

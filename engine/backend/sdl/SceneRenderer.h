@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/backend/sdl/SpriteCache.h"
 #include "engine/backend/sdl/TextRenderer.h"
@@ -31,7 +32,7 @@ class SceneRenderer {
     int texts = 0;
   };
 
-  explicit SceneRenderer(SDL_Renderer* renderer);
+  explicit SceneRenderer(SDL_Renderer* renderer, const SpriteCache::Options& pictures = {});
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -57,11 +58,17 @@ class SceneRenderer {
   void DrawUi();
   void DrawImage(const Image& image);
   void DrawText(const Text& text);
+  // `snapToTexture`: a whole texture drawn within a pixel of its size is copied pixel for pixel.
   void DrawQuad(SDL_Texture* texture, int texWidth, int texHeight, SDL_FRect src, const float (&corners)[8],
-                SDL_Color color, bool opaque = false);
-  void DrawSliced(SDL_Texture* texture, int texWidth, int texHeight, float texScale, const float (&xs)[4],
-                  const float (&ys)[4], const float (&border)[4], const Affine& m, SDL_Color color,
-                  bool center);
+                SDL_Color color, bool opaque = false, bool snapToTexture = true);
+  // The `src` part of a picture (in its pixels, whichever bands hold them) onto the quad `corners`.
+  void DrawPicture(const SpriteCache::Picture& picture, SDL_FRect src, const float (&corners)[8],
+                   SDL_Color color, bool opaque);
+  // Triangles whose texture coordinates span the whole picture.
+  void DrawTriangles(const SpriteCache::Picture& picture, const std::vector<SDL_Vertex>& vertices,
+                     const std::vector<int>& indices);
+  void DrawSliced(const SpriteCache::Picture& picture, const float (&xs)[4], const float (&ys)[4],
+                  const float (&border)[4], const Affine& m, SDL_Color color, bool center);
 
   SDL_Renderer* renderer_;
   SpriteCache sprites_;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "engine/AudioDevice.h"
 #include "engine/Debug.h"
@@ -17,20 +19,18 @@
 namespace engine {
 
 namespace {
-// Without vsync the loop still keeps to about this many frames a second.
-constexpr double kFallbackFrameSeconds = 1.0 / 60.0;
+// A display that does not say its refresh rate is taken to refresh this often.
+constexpr int kDefaultRefreshHz = 60;
 // While the game is paused the loop only listens for the window coming back.
 constexpr Uint32 kPausedPollMs = 50;
+// Presented frames looked at to tell whether vsync holds frames back, and the share of a refresh
+// below which the frames come too fast for it to be doing so.
+constexpr int kVsyncProbeFrames = 30;
+constexpr double kVsyncTooFast = 0.5;
 
-double Now() {
-  return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
-}
-
-void SleepUntil(double t) {
-  for (double now = Now(); now < t; now = Now()) {
-    double left = t - now;
-    if (left > 0.002) SDL_Delay(Uint32((left - 0.001) * 1000));
-  }
+// A real sleep: the kernel's timers wake within a fraction of a millisecond, so nothing spins.
+void SleepUntil(WindowBackend::TimePoint t) {
+  std::this_thread::sleep_until(t);
 }
 }  // namespace
 
@@ -71,7 +71,12 @@ bool WindowBackend::Open(const Options& options, std::string* error) {
       Debug::LogWarning(std::string("accelerated drawing is not available (") + SDL_GetError() +
                         "); the game draws in software");
   }
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    // The software renderer's picture goes to the window as it is; SDL would otherwise pass it through
+    // an OpenGL texture, which with no GPU is a second software renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!renderer_) {
     if (error) *error = std::string("nothing can draw into the window: ") + SDL_GetError();
     Close();
@@ -84,10 +89,13 @@ bool WindowBackend::Open(const Options& options, std::string* error) {
   vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   Debug::Log(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", drawing with " +
              info.name + (vsync_ ? " (vsync)" : ""));
+  presentBlocks_ = vsync_ ? Vsync::Unknown : Vsync::DoesNotBlock;
+  presentedTimes_.clear();
   // The window system's own hide-and-show while a window first maps is not the player leaving.
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_WINDOWEVENT);
   UpdateSizes();
+  pictures_ = std::make_unique<RasterDiskCache>(RasterDiskCache::DefaultFolder());
 
   Input::Install();
   Input::touchSupported = SDL_GetNumTouchDevices() > 0;
@@ -96,7 +104,7 @@ bool WindowBackend::Open(const Options& options, std::string* error) {
   Engine::Current().AddFrameHook(FramePhase::Draw, [this, alive] {
     if (!alive.expired()) Draw();
   });
-  last_ = 0;
+  last_ = next_ = TimePoint{};
   return true;
 }
 
@@ -130,6 +138,11 @@ void WindowBackend::UpdateSizes() {
   if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) pw = ww, ph = wh;
   translator_.SetSizes(ww, wh, pw, ph);
   Screen::SetResolution(pw, ph);
+  SDL_DisplayMode mode{};
+  const int hz = SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0
+                     ? mode.refresh_rate
+                     : 0;
+  framePeriod_ = std::chrono::duration<double>(1.0 / (hz > 0 ? hz : kDefaultRefreshHz));
   float ddpi = 0;
   if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
     Screen::SetDpi(ddpi * float(pw) / float(std::max(1, ww)));
@@ -138,9 +151,16 @@ void WindowBackend::UpdateSizes() {
 void WindowBackend::Draw() {
   if (!renderer_ || watch_.gone()) return;
   // Made on the first frame, once the program has said where the assets (and the font list) are.
-  if (!scene_) scene_ = std::make_unique<SceneRenderer>(renderer_);
+  // Pictures are made in the background: the window keeps its pace while a large one is rasterised.
+  if (!scene_) {
+    SpriteCache::Options pictures;
+    pictures.background = true;
+    pictures.disk = pictures_.get();
+    scene_ = std::make_unique<SceneRenderer>(renderer_, pictures);
+  }
   scene_->Draw();
   SDL_RenderPresent(renderer_);
+  presented_ = true;
 }
 
 void WindowBackend::RequestQuit() {
@@ -173,7 +193,7 @@ void WindowBackend::PumpEvents() {
           Debug::Log("window shown: the game goes on");
           pausedByWindow_ = false;
           Engine::Current().SetPaused(false);
-          last_ = 0;  // the time away is not a frame
+          last_ = next_ = TimePoint{};  // the time away is not a frame
         }
         break;
       case SdlEventTranslator::Action::Resized:
@@ -206,19 +226,50 @@ bool WindowBackend::Frame(double seconds) {
 
 void WindowBackend::Run() {
   while (window_) {
-    const double start = Now();
-    const double seconds = last_ == 0 ? kFallbackFrameSeconds : start - double(last_) / 1e9;
-    last_ = uint64_t(start * 1e9);
+    const TimePoint start = Clock::now();
+    const double seconds =
+        last_ == TimePoint{} ? framePeriod_.count() : std::chrono::duration<double>(start - last_).count();
+    last_ = start;
+    presented_ = false;
     if (!Frame(std::clamp(seconds, 0.0, 0.25))) break;
-    if (!vsync_) SleepUntil(start + kFallbackFrameSeconds);
+    if (presented_ && presentBlocks_ == Vsync::Unknown) ProbeVsync(start);
+    // A present that waits for the display paces the loop itself; otherwise the clock does.
+    if (presented_ && presentBlocks_ != Vsync::DoesNotBlock) {
+      next_ = TimePoint{};
+      continue;
+    }
+    const TimePoint now = Clock::now();
+    next_ = next_ == TimePoint{} ? start + std::chrono::duration_cast<Clock::duration>(framePeriod_)
+                                 : next_ + std::chrono::duration_cast<Clock::duration>(framePeriod_);
+    // Far behind (a stall, a pause): start the count again rather than rush to catch up.
+    if (next_ < now - std::chrono::duration_cast<Clock::duration>(framePeriod_)) next_ = now;
+    SleepUntil(next_);
+  }
+}
+
+void WindowBackend::ProbeVsync(TimePoint start) {
+  presentedTimes_.push_back(start);
+  if (int(presentedTimes_.size()) <= kVsyncProbeFrames) return;
+  std::vector<double> gaps;
+  for (size_t i = 1; i < presentedTimes_.size(); ++i)
+    gaps.push_back(std::chrono::duration<double>(presentedTimes_[i] - presentedTimes_[i - 1]).count());
+  std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+  const double median = gaps[gaps.size() / 2];
+  presentedTimes_.clear();
+  if (median < kVsyncTooFast * framePeriod_.count()) {
+    presentBlocks_ = Vsync::DoesNotBlock;
+    Debug::Log("window: vsync does not hold frames back here; frames are paced by the clock");
+  } else {
+    presentBlocks_ = Vsync::Blocks;
   }
 }
 
 void WindowBackend::RunFrames(int count, double frameSeconds) {
   for (int i = 0; i < count && window_; ++i) {
-    const double start = Now();
+    const TimePoint start = Clock::now();
     if (!Frame(frameSeconds)) break;
-    SleepUntil(start + frameSeconds);
+    SleepUntil(start +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameSeconds)));
   }
 }
 

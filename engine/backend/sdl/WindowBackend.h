@@ -7,11 +7,14 @@
 // destroying the window.
 #include <SDL.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/backend/sdl/RasterDiskCache.h"
 #include "engine/backend/sdl/SdlEventTranslator.h"
 #include "engine/backend/sdl/X11WindowWatch.h"
 
@@ -21,6 +24,9 @@ class SceneRenderer;
 
 class WindowBackend {
  public:
+  using Clock = std::chrono::steady_clock;
+  using TimePoint = Clock::time_point;
+
   struct Options {
     int width = 0, height = 0;  // window size in points; 0: fit the display at 9:16
     bool vsync = true;
@@ -40,7 +46,9 @@ class WindowBackend {
   void Close();
   bool isOpen() const { return window_ != nullptr; }
 
-  // Runs frames until the game quits or the window closes.
+  // Runs frames until the game quits or the window closes, one a refresh of the display: where vsync
+  // makes presenting wait for the display that paces the loop, elsewhere (no vsync, or a vsync that
+  // does not wait, found out over the first frames) a sleep until the next frame is due.
   void Run();
   // Runs up to `count` frames of `frameSeconds` each, kept to the pace of real time (scripts).
   void RunFrames(int count, double frameSeconds);
@@ -59,9 +67,12 @@ class WindowBackend {
   void SetIcon(const std::filesystem::path& file);
   void Draw();
   void RequestQuit();
+  void ProbeVsync(TimePoint start);
+  enum class Vsync { Unknown, Blocks, DoesNotBlock };
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<RasterDiskCache> pictures_;  // outlives the scene that draws from it
   std::unique_ptr<SceneRenderer> scene_;
   SdlEventTranslator translator_;
   X11WindowWatch watch_;
@@ -70,8 +81,11 @@ class WindowBackend {
   bool vsync_ = false;
   bool pausedByWindow_ = false;
   bool quit_ = false;
-  bool drawn_ = false;  // the engine's draw hook drew this frame
-  uint64_t last_ = 0;
+  bool presented_ = false;  // the engine's draw hook presented a picture this frame
+  Vsync presentBlocks_ = Vsync::Unknown;
+  std::vector<TimePoint> presentedTimes_;
+  std::chrono::duration<double> framePeriod_{1.0 / 60};
+  TimePoint last_{}, next_{};
 };
 
 }  // namespace engine
