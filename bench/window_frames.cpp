@@ -17,7 +17,7 @@
 //   frame      the longest frame of work (the loop's sleep left out)
 //   resize     the same after the window is resized to 1080x1920 ("complete" counted from the resize)
 //   idle       CPU share of one core (user + system, every thread) over N seconds of an idle board,
-//              and the frames a second meanwhile
+//              and the frames a second meanwhile, and how many of them were presented
 // Each line is the median of the runs, with the worst run's figure after a slash.
 #include <SDL.h>
 #include <dlfcn.h>
@@ -56,6 +56,7 @@ using namespace engine;
 using Clock = std::chrono::steady_clock;
 
 extern double g_presentMs;
+extern long long g_presents;
 
 namespace {
 
@@ -196,20 +197,25 @@ int ChildStart(const std::string& assets, const fs::path& profile, bool software
 int ChildIdle(const std::string& assets, const fs::path& profile, bool software, double seconds) {
   Game game;
   if (!game.Open(assets, profile, software)) return 1;
-  game.Settle(600);
-  game.window.RunFrames(120, 1.0 / 60);  // the board's own entrance is over
+  // The player's loop from the start; the count begins once the board has come in and settled.
+  constexpr double kSettle = 4;
   double cpu0 = 0;
   int frames0 = 0;
+  long long presents0 = 0;
   Clock::time_point t0{};
+  const Clock::time_point opened = Clock::now();
   game.engine.AddFrameHook(FramePhase::EndOfFrame, [&] {
+    const Clock::time_point now = Clock::now();
     if (t0 == Clock::time_point{}) {
-      t0 = Clock::now();
+      if (std::chrono::duration<double>(now - opened).count() < kSettle) return;
+      t0 = now;
       cpu0 = CpuSeconds();
       frames0 = game.times.frames;
-    } else if (std::chrono::duration<double>(Clock::now() - t0).count() >= seconds &&
-               !game.engine.quitRequested()) {
-      const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-      std::printf("%.1f %.1f\n", 100 * (CpuSeconds() - cpu0) / wall, (game.times.frames - frames0) / wall);
+      presents0 = g_presents;
+    } else if (std::chrono::duration<double>(now - t0).count() >= seconds && !game.engine.quitRequested()) {
+      const double wall = std::chrono::duration<double>(now - t0).count();
+      std::printf("%.1f %.1f %.1f\n", 100 * (CpuSeconds() - cpu0) / wall,
+                  (game.times.frames - frames0) / wall, double(g_presents - presents0) / wall);
       game.engine.Quit();
     }
   });
@@ -302,7 +308,9 @@ pid_t EnsureDisplay(const fs::path& work) {
 // Presents pass through here (this definition comes before SDL's own for the game's code linked into
 // this program), so the time a frame spends presenting is known apart from the rest of its drawing.
 double g_presentMs = 0;
+long long g_presents = 0;
 extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+  ++g_presents;
   using Present = void (*)(SDL_Renderer*);
   static const Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
   const auto t = Clock::now();
@@ -388,8 +396,9 @@ int main(int argc, char** argv) {
       if (soft) extra.push_back("--software");
       results.push_back(runChild(extra, work / "cache-idle"));
     }
-    std::printf("idle board, %-9s %s%% of a core, %s frames/s\n", soft ? "software" : "default",
-                Summary(results, 0, "%.1f").c_str(), Summary(results, 1, "%.0f", true).c_str());
+    std::printf("idle board, %-9s %s%% of a core, %s frames/s, %s presented/s\n",
+                soft ? "software" : "default", Summary(results, 0, "%.1f").c_str(),
+                Summary(results, 1, "%.0f", true).c_str(), Summary(results, 2, "%.1f").c_str());
     std::fflush(stdout);
   }
   if (xvfb > 0) {

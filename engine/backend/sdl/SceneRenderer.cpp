@@ -97,22 +97,28 @@ void SceneRenderer::UseFontMetrics() {
   Text::SetMetrics(std::move(m));
 }
 
-void SceneRenderer::Draw() {
+bool SceneRenderer::Draw(bool onlyIfChanged) {
   stats_ = {};
   width_ = height_ = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0 || width_ <= 0 || height_ <= 0) return;
+  if (SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0 || width_ <= 0 || height_ <= 0)
+    return false;
   sprites_.BeginFrame();
-  SDL_RenderSetClipRect(renderer_, nullptr);
   Camera* cam = Camera::main();
-  SDL_Color bg = cam ? ToSdl(cam->backgroundColor()) : SDL_Color{0, 0, 0, 255};
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(renderer_);
+  const SDL_Color bg = cam ? ToSdl(cam->backgroundColor()) : SDL_Color{0, 0, 0, 255};
+  list_.Begin(width_, height_, bg, sprites_.texturesDestroyed() + texts_.texturesDestroyed());
   if (Engine::Exists()) {
     if (cam) DrawWorld();
     DrawUi();
   }
+  const bool same = onlyIfChanged && !invalid_ && list_.SameAs(last_);
+  if (!same) {
+    list_.Play(renderer_);
+    std::swap(list_, last_);
+    invalid_ = false;
+  }
   sprites_.EndFrame();
   texts_.EndFrame();
+  return !same;
 }
 
 void SceneRenderer::DrawWorld() {
@@ -285,15 +291,11 @@ std::vector<SDL_Vertex> ClipAtRow(const std::vector<SDL_Vertex>& poly, float lim
 
 void SceneRenderer::DrawTriangles(const SpriteCache::Picture& pic, const std::vector<SDL_Vertex>& vertices,
                                   const std::vector<int>& indices) {
-  auto prepare = [](SDL_Texture* t) {
-    SDL_SetTextureColorMod(t, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t, 255);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  auto prepare = [this](SDL_Texture* t, const SDL_Vertex* v, int nv, const int* idx, int ni) {
+    list_.Geometry(t, v, nv, idx, ni, SDL_Color{255, 255, 255, 255}, SDL_BLENDMODE_BLEND);
   };
   if (!pic.tiles || pic.tiles->size() <= 1) {
-    prepare(pic.texture);
-    SDL_RenderGeometry(renderer_, pic.texture, vertices.data(), int(vertices.size()), indices.data(),
-                       int(indices.size()));
+    prepare(pic.texture, vertices.data(), int(vertices.size()), indices.data(), int(indices.size()));
     return;
   }
   // Each triangle is cut at the bands' edges; its part within a band is convex, so it is drawn as a fan.
@@ -314,8 +316,7 @@ void SceneRenderer::DrawTriangles(const SpriteCache::Picture& pic, const std::ve
       for (int k = 1; k + 1 < int(poly.size()); ++k) fan.insert(fan.end(), {base, base + k, base + k + 1});
     }
     if (fan.empty()) continue;
-    prepare(t.texture);
-    SDL_RenderGeometry(renderer_, t.texture, out.data(), int(out.size()), fan.data(), int(fan.size()));
+    prepare(t.texture, out.data(), int(out.size()), fan.data(), int(fan.size()));
   }
 }
 
@@ -325,11 +326,9 @@ void SceneRenderer::DrawQuad(SDL_Texture* texture, int tw, int th, SDL_FRect src
   const bool axisAligned = std::fabs(q[1] - q[3]) < eps && std::fabs(q[5] - q[7]) < eps &&
                            std::fabs(q[0] - q[6]) < eps && std::fabs(q[2] - q[4]) < eps;
   // An opaque picture drawn without alpha is a plain copy, much cheaper than blending.
-  SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  const SDL_BlendMode blend = opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   if (axisAligned) {
     // The common case, and the fast one on the software renderer: a straight (maybe mirrored) copy.
-    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(texture, color.a);
     // Edges snap to whole pixels the same way for every piece, so the slices of a sliced picture
     // meet without a gap or an overlap.
     // (Halves round up whatever their sign, so an edge at -0.5 and one at 0.5 stay a pixel apart.)
@@ -351,18 +350,16 @@ void SceneRenderer::DrawQuad(SDL_Texture* texture, int tw, int th, SDL_FRect src
     int flip = SDL_FLIP_NONE;
     if (q[2] < q[0]) flip |= SDL_FLIP_HORIZONTAL;
     if (q[7] > q[1]) flip |= SDL_FLIP_VERTICAL;
-    SDL_RenderCopyExF(renderer_, texture, &isrc, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    list_.Copy(texture, &isrc, dst, flip, color, blend);
     return;
   }
-  SDL_SetTextureColorMod(texture, 255, 255, 255);
-  SDL_SetTextureAlphaMod(texture, 255);
   const float iw = 1.0f / float(std::max(1, tw)), ih = 1.0f / float(std::max(1, th));
   SDL_Vertex v[4];
   const float us[4] = {src.x, src.x + src.w, src.x + src.w, src.x};
   const float vs[4] = {src.y + src.h, src.y + src.h, src.y, src.y};
   for (int k = 0; k < 4; ++k) v[k] = {{q[2 * k], q[2 * k + 1]}, color, {us[k] * iw, vs[k] * ih}};
   static const int indices[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+  list_.Geometry(texture, v, 4, indices, 6, SDL_Color{255, 255, 255, 255}, blend);
 }
 
 void SceneRenderer::DrawParticles(const ParticleSystem& ps, const Affine& worldToScreen) {
@@ -428,11 +425,11 @@ void SceneRenderer::DrawUi() {
         toOutput.Apply(clip->xMax(), clip->y, &x1, &y1);
         SDL_Rect r{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1 - x0)),
                    int(std::ceil(y1 - y0))};
-        SDL_RenderSetClipRect(renderer_, &r);
+        list_.Clip(&r);
       }
       if (auto* image = dynamic_cast<const Image*>(g)) DrawImage(*image);
       if (auto* text = dynamic_cast<const Text*>(g)) DrawText(*text);
-      if (clip) SDL_RenderSetClipRect(renderer_, nullptr);
+      if (clip) list_.Clip(nullptr);
     }
   }
 }
@@ -544,20 +541,16 @@ void SceneRenderer::DrawText(const Text& text) {
     for (const TextRenderer::Part& part : piece.parts) {
       SDL_FRect dst{start + float(part.x), baseline + float(part.top), float(part.width), float(part.height)};
       if (part.texture) {
-        SDL_SetTextureColorMod(part.texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(part.texture, color.a);
-        SDL_RenderCopyF(renderer_, part.texture, nullptr, &dst);
+        list_.Copy(part.texture, nullptr, dst, SDL_FLIP_NONE, color, SDL_BLENDMODE_BLEND);
       } else if (part.height > 0) {
-        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-        SDL_RenderDrawRectF(renderer_, &dst);
+        list_.OutlineRect(dst, color);
       }
     }
     if (!run.linkId.empty()) {
       // Links are underlined, so a player sees they can be tapped.
       const float thickness = std::max(1.0f, float(pixels) / 16.0f);
       SDL_FRect line{start, baseline + float(pixels) * 0.12f, float(piece.width), thickness};
-      SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-      SDL_RenderFillRectF(renderer_, &line);
+      list_.FillRect(line, color);
     }
   }
 }

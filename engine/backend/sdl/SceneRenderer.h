@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/backend/sdl/DrawList.h"
 #include "engine/backend/sdl/SpriteCache.h"
 #include "engine/backend/sdl/TextRenderer.h"
 
@@ -38,7 +39,12 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   // Draws the current state of the world and the UI into the renderer's whole output (not presented).
-  void Draw();
+  // With `onlyIfChanged`, a frame that would be exactly the last one drawn is not drawn again, and
+  // false says so (there is then nothing new to present).
+  bool Draw(bool onlyIfChanged = false);
+  // The next frame is drawn whatever it looks like: what was drawn last is lost (the window was
+  // exposed, shown again or resized).
+  void Invalidate() { invalid_ = true; }
 
   // Makes UI texts measure themselves with the backend's fonts.
   static void UseFontMetrics();
@@ -71,6 +77,8 @@ class SceneRenderer {
                   const float (&border)[4], const Affine& m, SDL_Color color, bool center);
 
   SDL_Renderer* renderer_;
+  DrawList list_, last_;  // this frame's drawing and the last one played
+  bool invalid_ = true;
   SpriteCache sprites_;
   TextRenderer texts_;
   Stats stats_;

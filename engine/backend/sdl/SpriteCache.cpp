@@ -193,6 +193,7 @@ SpriteCache::Picture SpriteCache::Get(const Sprite& sprite, float scale) {
 
 void SpriteCache::DropUpload(Upload& u) {
   for (const Tile& t : u.tiles) SDL_DestroyTexture(t.texture);
+  texturesDestroyed_ += int64_t(u.tiles.size());
   if (u.result.surface) SDL_FreeSurface(u.result.surface);
   u = Upload{};
 }
@@ -228,6 +229,7 @@ void SpriteCache::TakeIn(Upload& u, std::chrono::steady_clock::time_point until,
   ++texturesMade_;
   Entry& e = entries_[Key{r.file, r.width, r.height}];
   for (const Tile& t : e.tiles) SDL_DestroyTexture(t.texture);  // never there, but never leaked either
+  texturesDestroyed_ += int64_t(e.tiles.size());
   e.tiles = std::move(u.tiles);
   e.width = s->w;
   e.height = s->h;
@@ -312,6 +314,7 @@ void SpriteCache::EndFrame() {
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (frame_ - it->second.lastUsed > kIdleFrames) {
       for (const Tile& t : it->second.tiles) SDL_DestroyTexture(t.texture);
+      texturesDestroyed_ += int64_t(it->second.tiles.size());
       it = entries_.erase(it);
     } else {
       ++it;

@@ -91,6 +91,8 @@ class SpriteCache {
   // the frame thread, in seconds.
   double worstFrameSeconds() const { return worstFrameSeconds_; }
   void ResetWorstFrame() { worstFrameSeconds_ = 0; }
+  // Textures let go so far (an address may since name another texture).
+  int64_t texturesDestroyed() const { return texturesDestroyed_; }
   bool background() const { return rasterizer_ != nullptr; }
   // Waits (at most `seconds`) until the background has finished what was asked, then takes it in.
   bool FinishBackgroundWork(double seconds);
@@ -152,6 +154,7 @@ class SpriteCache {
   int64_t frame_ = 0;
   int64_t rasterisations_ = 0;
   int64_t texturesMade_ = 0;
+  int64_t texturesDestroyed_ = 0;
   double frameSeconds_ = 0;  // spent this frame
   double worstFrameSeconds_ = 0;
 };

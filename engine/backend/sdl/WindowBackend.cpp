@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -23,10 +24,14 @@ namespace {
 constexpr int kDefaultRefreshHz = 60;
 // While the game is paused the loop only listens for the window coming back.
 constexpr Uint32 kPausedPollMs = 50;
-// Presented frames looked at to tell whether vsync holds frames back, and the share of a refresh
-// below which the frames come too fast for it to be doing so.
+// Frames presented one after another that are timed to tell whether vsync holds frames back; the
+// timing goes on while it does, as a display may stop waiting (another screen, a compositor).
 constexpr int kVsyncProbeFrames = 30;
-constexpr double kVsyncTooFast = 0.5;
+// How far from a whole number of refreshes a gap between presents may be and still be vsync's, and
+// the share of gaps that must be so.
+constexpr double kVsyncJitter = 0.1, kVsyncShare = 0.8;
+// A frame that presented and took at least this share of a refresh was held back by vsync.
+constexpr double kVsyncHeld = 0.8;
 
 // A real sleep: the kernel's timers wake within a fraction of a millisecond, so nothing spins.
 void SleepUntil(WindowBackend::TimePoint t) {
@@ -158,7 +163,10 @@ void WindowBackend::Draw() {
     pictures.disk = pictures_.get();
     scene_ = std::make_unique<SceneRenderer>(renderer_, pictures);
   }
-  scene_->Draw();
+  // A frame that looks exactly as the last one is neither drawn nor presented: an idle board costs
+  // next to nothing. While the loop times its presents to learn whether vsync waits, every frame is.
+  if (presentBlocks_ == Vsync::Unknown) scene_->Invalidate();
+  if (!scene_->Draw(true)) return;
   SDL_RenderPresent(renderer_);
   presented_ = true;
 }
@@ -172,6 +180,11 @@ void WindowBackend::RequestQuit() {
 void WindowBackend::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    // The window's contents may be gone: the next frame is drawn and presented whatever it shows.
+    if (e.type == SDL_WINDOWEVENT && scene_ &&
+        (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+         e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+      scene_->Invalidate();
     if (watch_.Handle(e)) {
       Debug::Log("the window was destroyed by another program: the game ends as when it is closed");
       RequestQuit();
@@ -232,13 +245,16 @@ void WindowBackend::Run() {
     last_ = start;
     presented_ = false;
     if (!Frame(std::clamp(seconds, 0.0, 0.25))) break;
-    if (presented_ && presentBlocks_ == Vsync::Unknown) ProbeVsync(start);
-    // A present that waits for the display paces the loop itself; otherwise the clock does.
-    if (presented_ && presentBlocks_ != Vsync::DoesNotBlock) {
+    ProbeVsync(start);
+    // A present that waited for the display paces the loop itself; otherwise the clock does. (After
+    // frames that presented nothing a present may find the display ready at once: the clock again.)
+    const TimePoint now = Clock::now();
+    const bool waited = presentBlocks_ == Vsync::Unknown ||
+                        (presentBlocks_ == Vsync::Blocks && now - start >= kVsyncHeld * framePeriod_);
+    if (presented_ && waited) {
       next_ = TimePoint{};
       continue;
     }
-    const TimePoint now = Clock::now();
     next_ = next_ == TimePoint{} ? start + std::chrono::duration_cast<Clock::duration>(framePeriod_)
                                  : next_ + std::chrono::duration_cast<Clock::duration>(framePeriod_);
     // Far behind (a stall, a pause): start the count again rather than rush to catch up.
@@ -248,19 +264,28 @@ void WindowBackend::Run() {
 }
 
 void WindowBackend::ProbeVsync(TimePoint start) {
+  if (presentBlocks_ == Vsync::DoesNotBlock) return;
+  // Only frames presented one after the other time the present: one between them slept.
+  if (!presented_ || !previousPresented_) presentedTimes_.clear();
+  previousPresented_ = presented_;
+  if (!presented_) return;
   presentedTimes_.push_back(start);
   if (int(presentedTimes_.size()) <= kVsyncProbeFrames) return;
-  std::vector<double> gaps;
-  for (size_t i = 1; i < presentedTimes_.size(); ++i)
-    gaps.push_back(std::chrono::duration<double>(presentedTimes_[i] - presentedTimes_[i - 1]).count());
-  std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
-  const double median = gaps[gaps.size() / 2];
+  // A vsync that waits puts frames presented one after another whole refreshes apart (one, or two
+  // when a frame takes longer than one); frames it does not hold back come at their own pace.
+  int onRefresh = 0;
+  for (size_t i = 1; i < presentedTimes_.size(); ++i) {
+    const double gap = std::chrono::duration<double>(presentedTimes_[i] - presentedTimes_[i - 1]).count() /
+                       framePeriod_.count();
+    onRefresh += gap >= 1 - kVsyncJitter && std::fabs(gap - std::round(gap)) <= kVsyncJitter;
+  }
+  const bool waits = onRefresh >= int(kVsyncShare * double(presentedTimes_.size() - 1));
   presentedTimes_.clear();
-  if (median < kVsyncTooFast * framePeriod_.count()) {
-    presentBlocks_ = Vsync::DoesNotBlock;
-    Debug::Log("window: vsync does not hold frames back here; frames are paced by the clock");
-  } else {
+  if (waits) {
     presentBlocks_ = Vsync::Blocks;
+  } else {
+    presentBlocks_ = Vsync::DoesNotBlock;
+    Debug::Log("window: vsync does not hold frames a refresh apart here; frames are paced by the clock");
   }
 }
 

@@ -83,6 +83,7 @@ class WindowBackend {
   bool quit_ = false;
   bool presented_ = false;  // the engine's draw hook presented a picture this frame
   Vsync presentBlocks_ = Vsync::Unknown;
+  bool previousPresented_ = false;
   std::vector<TimePoint> presentedTimes_;
   std::chrono::duration<double> framePeriod_{1.0 / 60};
   TimePoint last_{}, next_{};
