@@ -99,6 +99,11 @@ double PicturesMax(C& cache) {
     return -1;
 }
 
+template <typename C>
+void ResetPictures(C& cache) {
+  if constexpr (requires { cache.ResetWorstFrame(); }) cache.ResetWorstFrame();
+}
+
 struct FrameTimes {
   Clock::time_point frameStart, drawStart;
   double blockMax = 0, presentMax = 0, frameMax = 0;
@@ -180,8 +185,7 @@ int ChildStart(const std::string& assets, const fs::path& profile, bool software
   const Clock::time_point complete = game.Settle(1200);
   const FrameTimes start = game.times;
   const double startPictures = PicturesMax(game.window.scene()->sprites());
-  if constexpr (requires(SpriteCache & c) { c.ResetWorstFrame(); })
-    game.window.scene()->sprites().ResetWorstFrame();
+  ResetPictures(game.window.scene()->sprites());
   game.times.Reset();
   const Clock::time_point resizeAt = Clock::now();
   SDL_SetWindowSize(game.window.window(), 1080, 1920);

@@ -33,6 +33,25 @@ constexpr double kVsyncJitter = 0.1, kVsyncShare = 0.8;
 // A frame that presented and took at least this share of a refresh was held back by vsync.
 constexpr double kVsyncHeld = 0.8;
 
+// The name of the OpenGL implementation behind the renderer when it rasterises on the processor
+// (Mesa's llvmpipe and its kin, where there is no GPU, as on a virtual display); empty otherwise.
+// Such OpenGL costs several times what SDL's own software renderer does for the game's pictures.
+std::string CpuDrawnOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+      std::string(info.name).rfind("opengl", 0) != 0)
+    return {};
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get ? get(kGlRenderer) : nullptr;
+  if (!name) return {};
+  const std::string text(reinterpret_cast<const char*>(name));
+  for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (text.find(cpu) != std::string::npos) return text;
+  return {};
+}
+
 // A real sleep: the kernel's timers wake within a fraction of a millisecond, so nothing spins.
 void SleepUntil(WindowBackend::TimePoint t) {
   std::this_thread::sleep_until(t);
@@ -72,9 +91,15 @@ bool WindowBackend::Open(const Options& options, std::string* error) {
   if (!options.software) {
     renderer_ = SDL_CreateRenderer(
         window_, -1, SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
-    if (!renderer_)
+    if (!renderer_) {
       Debug::LogWarning(std::string("accelerated drawing is not available (") + SDL_GetError() +
                         "); the game draws in software");
+    } else if (const std::string cpu = CpuDrawnOpenGl(renderer_); !cpu.empty()) {
+      Debug::Log("window: OpenGL here is drawn by the processor (" + cpu +
+                 "); the game draws in software, which costs it less");
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
   }
   if (!renderer_) {
     // The software renderer's picture goes to the window as it is; SDL would otherwise pass it through
