@@ -18,7 +18,9 @@
 //   resize     the same after the window is resized to 1080x1920 ("complete" counted from the resize)
 //   idle       CPU share of one core (user + system, every thread) over N seconds of an idle board,
 //              and the frames a second meanwhile, and how many of them were presented
-// Each line is the median of the runs, with the worst run's figure after a slash.
+// Lines: "software" asks the window for SDL's software renderer, "default" lets it choose as for a
+// player; a cold cache is an empty picture cache folder, a warm one holds what the run before kept.
+// Each figure is the median of the runs, with the worst run's after a slash.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
