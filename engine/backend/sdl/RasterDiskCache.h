@@ -43,8 +43,8 @@ class RasterDiskCache {
   // The picture stored for the key, as a new surface of `format` (a 32-bit format), or null when
   // there is none or it does not pass its checks.
   SDL_Surface* Load(const Key& key, Uint32 format);
-  // Stores a 32-bit picture of the key's size. Small pictures and a cache that cannot be written
-  // are skipped.
+  // Stores the 32-bit picture made for the key (the rasteriser keeps the SVG's proportions, so it may
+  // be a pixel off the key's size). Small pictures and a cache that cannot be written are skipped.
   void Store(const Key& key, SDL_Surface* picture);
 
   bool enabled() const;

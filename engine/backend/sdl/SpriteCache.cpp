@@ -284,18 +284,6 @@ void SpriteCache::BeginFrame() {
   ready_.erase(ready_.begin(), ready_.begin() + long(next));
 }
 
-bool SpriteCache::FinishBackgroundWork(double seconds) {
-  if (!rasterizer_) return true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!pending_.empty()) {
-    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) break;
-    if (ready_.empty() && !upload_.active) rasterizer_->WaitIdle(left);
-    BeginFrame();
-  }
-  return pending_.empty();
-}
-
 void SpriteCache::EndFrame() {
   worstFrameSeconds_ = std::max(worstFrameSeconds_, frameSeconds_);
   frameSeconds_ = 0;

@@ -93,9 +93,6 @@ class SpriteCache {
   void ResetWorstFrame() { worstFrameSeconds_ = 0; }
   // Textures let go so far (an address may since name another texture).
   int64_t texturesDestroyed() const { return texturesDestroyed_; }
-  bool background() const { return rasterizer_ != nullptr; }
-  // Waits (at most `seconds`) until the background has finished what was asked, then takes it in.
-  bool FinishBackgroundWork(double seconds);
 
  private:
   using Key = std::tuple<std::string, int, int>;  // (file, width, height)

@@ -3,7 +3,6 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace engine {
 
@@ -112,7 +111,6 @@ void SvgRasterizer::Cancel(const std::string& file, int width, int height) {
   if (it == queue_.end()) return;
   queue_.erase(it);
   wanted_.erase({file, width, height});
-  if (queue_.empty() && running_ == 0) idle_.notify_all();
 }
 
 std::vector<SvgRasterizer::Result> SvgRasterizer::TakeDone() {
@@ -125,12 +123,6 @@ std::vector<SvgRasterizer::Result> SvgRasterizer::TakeDone() {
 int SvgRasterizer::pending() const {
   std::lock_guard lock(mutex_);
   return int(queue_.size()) + running_ + int(done_.size());
-}
-
-bool SvgRasterizer::WaitIdle(double seconds) {
-  std::unique_lock lock(mutex_);
-  return idle_.wait_for(lock, std::chrono::duration<double>(seconds),
-                        [this] { return queue_.empty() && running_ == 0; });
 }
 
 void SvgRasterizer::Work() {
@@ -153,7 +145,6 @@ void SvgRasterizer::Work() {
     --running_;
     wanted_.erase({job.file, job.width, job.height});
     done_.push_back(std::move(r));
-    if (queue_.empty() && running_ == 0) idle_.notify_all();
   }
 }
 

@@ -54,8 +54,6 @@ class SvgRasterizer {
   std::vector<Result> TakeDone();
   // Jobs queued, under way, or finished and not yet taken.
   int pending() const;
-  // Waits until every job has finished, at most `seconds`; true when none is left.
-  bool WaitIdle(double seconds);
   // The number of workers this machine is given: one, or two where there are cores to spare.
   static int DefaultThreads();
 
@@ -66,7 +64,7 @@ class SvgRasterizer {
   RasterDiskCache* disk_;
   const Uint32 format_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_, idle_;
+  std::condition_variable wake_;
   std::vector<std::pair<int64_t, Job>> queue_;  // (order asked, job)
   std::set<Key> wanted_;                        // queued or under way
   int running_ = 0;
