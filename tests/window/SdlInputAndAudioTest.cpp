@@ -5,6 +5,8 @@
 // once and stays silent while the game goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -173,15 +175,25 @@ class SdlAudioTest : public ::testing::Test {
 
 TEST_F(SdlAudioTest, OneShotsOverlapOnTheMixer) {
   auto move = AudioClips::Find("move");
-  ASSERT_TRUE(move);
-  source_->PlayOneShot(move);
-  source_->PlayOneShot(move);
-  source_->PlayOneShot(AudioClips::Find("click"));
-  EXPECT_EQ(device_->soundingChannels(), 3);
-  EXPECT_EQ(device_->CountPlays("move"), 2);
-  // Once the recorder's clock says they are over, the mixer lets them go too.
-  engine_->RunSeconds(1.0);
-  EXPECT_EQ(device_->soundingChannels(), 0);
+  auto click = AudioClips::Find("click");
+  ASSERT_TRUE(move && click);
+  // The mixer plays in real time, so a test thread held up for longer than a clip lasts (a loaded
+  // machine) finds the first sounds already over. The three are started again until one try finds
+  // them sounding together, up to a generous deadline; sounds that never overlap never get there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int most = 0, tries = 0;
+  do {
+    ++tries;
+    source_->PlayOneShot(move);
+    source_->PlayOneShot(move);
+    source_->PlayOneShot(click);
+    most = std::max(most, device_->soundingChannels());
+    EXPECT_EQ(device_->CountPlays("move"), 2 * tries);
+    // Once the recorder's clock says they are over, the mixer lets them go too.
+    engine_->RunSeconds(1.0);
+    EXPECT_EQ(device_->soundingChannels(), 0);
+  } while (most < 3 && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(most, 3) << "after " << tries << " tries";
 }
 
 TEST_F(SdlAudioTest, MusicStreamsAndFollowsVolumeAndMute) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -70,7 +71,7 @@ std::vector<std::vector<int>> Board(const nlohmann::json& dump) {
 }
 
 class WindowEndToEnd : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run by xvfb_run.sh)";
     dir_ = (fs::temp_directory_path() / ("ballsort-window-" + std::to_string(getpid()))).string();
@@ -86,8 +87,9 @@ class WindowEndToEnd : public ::testing::Test {
   void Start(const std::string& levels) {
     std::ofstream(dir_ + "/levels/Levels.txt") << levels;
     // Display-stack libraries keep a few allocations to the end; the game's own leaks are checked in
-    // every other test.
-    const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    // every other test. Its pictures are kept in the test's own folder, not in the home folder's cache.
+    const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                       "BALLSORT_CACHE_DIR=" + dir_ + "/cache"};
     game_ = std::make_unique<Child>(
         std::vector<std::string>{kGame, "--profile", dir_ + "/profile", "--assets", kAssets, "--levels",
                                  dir_ + "/levels", "--dump-state", dir_ + "/dump.json", "--seed", "1"},
@@ -191,23 +193,39 @@ TEST_F(WindowEndToEnd, DISABLED_TwoClicksPourInARealWindow) {
   EXPECT_NE(log.find("window shown: the game goes on"), std::string::npos) << log;
 }
 
-// Winning a level and closing the window at once: the next start finds the level won.
-TEST_F(WindowEndToEnd, DISABLED_ClosingTheWindowKeepsTheProgress) {
-  ASSERT_NO_FATAL_FAILURE(Start("[[1,1,1,2],[2,2,2],[1],[]]\n[[1,1,2,2],[2,2,1,1],[],[]]\n"));
-  ClickTube(0);
-  ClickTube(1);
-  ClickTube(2);
-  ClickTube(0);
+// Winning a level and ending the game at once, as `close` ends it: the game leaves with 0 and the
+// next start finds the level won.
+void WinTheFirstLevelAndEnd(WindowEndToEnd& t, const std::function<int()>& close) {
+  ASSERT_NO_FATAL_FAILURE(t.Start("[[1,1,1,2],[2,2,2],[1],[]]\n[[1,1,2,2],[2,2,1,1],[],[]]\n"));
+  t.ClickTube(0);
+  t.ClickTube(1);
+  t.ClickTube(2);
+  t.ClickTube(0);
   Sleep(2.5);  // the last flight lands; the win is stored at once
-  ASSERT_EQ(Quit(), 0) << Log();
-  std::ofstream(dir_ + "/again.script") << "frames 5\n";
-  Child again({kGame, "--headless", "--profile", dir_ + "/profile", "--assets", kAssets, "--levels",
-               dir_ + "/levels", "--script", dir_ + "/again.script", "--dump-state", dir_ + "/again.json"},
-              {}, dir_ + "/again.log");
-  ASSERT_EQ(again.Wait(60), 0) << Shell("cat " + dir_ + "/again.log");
-  const nlohmann::json settings = ReadJson(dir_ + "/again.json")["progress"]["settings"];
-  EXPECT_EQ(settings["MaxLevel"], 2) << "the win was not kept; the game said:\n" << Log();
+  ASSERT_EQ(close(), 0) << t.Log();
+  EXPECT_FALSE(ReadJson(t.dir_ + "/dump.json").is_discarded()) << "no state dump on the way out";
+  std::ofstream(t.dir_ + "/again.script") << "frames 5\n";
+  Child again(
+      {kGame, "--headless", "--profile", t.dir_ + "/profile", "--assets", kAssets, "--levels",
+       t.dir_ + "/levels", "--script", t.dir_ + "/again.script", "--dump-state", t.dir_ + "/again.json"},
+      {}, t.dir_ + "/again.log");
+  ASSERT_EQ(again.Wait(60), 0) << Shell("cat " + t.dir_ + "/again.log");
+  const nlohmann::json settings = ReadJson(t.dir_ + "/again.json")["progress"]["settings"];
+  EXPECT_EQ(settings["MaxLevel"], 2) << "the win was not kept; the game said:\n" << t.Log();
   EXPECT_EQ(settings["CurrentLevel"], 2);
+}
+
+TEST_F(WindowEndToEnd, DISABLED_ClosingTheWindowKeepsTheProgress) {
+  WinTheFirstLevelAndEnd(*this, [this] { return Quit(); });
+}
+
+// Another program destroying the window (a task manager, or xdotool here) is the player closing it.
+TEST_F(WindowEndToEnd, DISABLED_AWindowDestroyedFromOutsideIsAClose) {
+  WinTheFirstLevelAndEnd(*this, [this] {
+    Shell("xdotool windowclose " + window_);
+    return game_->Wait(30);
+  });
+  EXPECT_NE(Log().find("the window was destroyed by another program"), std::string::npos) << Log();
 }
 
 }  // namespace

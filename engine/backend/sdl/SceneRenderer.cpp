@@ -80,8 +80,8 @@ struct WorldItem {
 };
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), sprites_(renderer), texts_(renderer, FontLibrary::Shared()) {
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const SpriteCache::Options& pictures)
+    : renderer_(renderer), sprites_(renderer, pictures), texts_(renderer, FontLibrary::Shared()) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   UseFontMetrics();
 }
@@ -97,21 +97,28 @@ void SceneRenderer::UseFontMetrics() {
   Text::SetMetrics(std::move(m));
 }
 
-void SceneRenderer::Draw() {
+bool SceneRenderer::Draw(bool onlyIfChanged) {
   stats_ = {};
   width_ = height_ = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0 || width_ <= 0 || height_ <= 0) return;
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0 || width_ <= 0 || height_ <= 0)
+    return false;
+  sprites_.BeginFrame();
   Camera* cam = Camera::main();
-  SDL_Color bg = cam ? ToSdl(cam->backgroundColor()) : SDL_Color{0, 0, 0, 255};
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(renderer_);
+  const SDL_Color bg = cam ? ToSdl(cam->backgroundColor()) : SDL_Color{0, 0, 0, 255};
+  list_.Begin(width_, height_, bg, sprites_.texturesDestroyed() + texts_.texturesDestroyed());
   if (Engine::Exists()) {
     if (cam) DrawWorld();
     DrawUi();
   }
+  const bool same = onlyIfChanged && !invalid_ && list_.SameAs(last_);
+  if (!same) {
+    list_.Play(renderer_);
+    std::swap(list_, last_);
+    invalid_ = false;
+  }
   sprites_.EndFrame();
   texts_.EndFrame();
+  return !same;
 }
 
 void SceneRenderer::DrawWorld() {
@@ -166,8 +173,7 @@ void SceneRenderer::DrawSprite(const SpriteRenderer& sr, const Affine& worldToSc
   SpriteCache::Picture pic = sprites_.Get(sprite, rasterScale);
   if (!pic.texture) return;
   if (!sliced || pic.standIn) {
-    DrawQuad(pic.texture, pic.width, pic.height, {0, 0, float(pic.width), float(pic.height)}, q, color,
-             pic.opaque);
+    DrawPicture(pic, {0, 0, float(pic.width), float(pic.height)}, q, color, pic.opaque);
     return;
   }
   SpriteBorder wb = sprite.worldBorder();
@@ -184,12 +190,13 @@ void SceneRenderer::DrawSprite(const SpriteRenderer& sr, const Affine& worldToSc
   const float xs[4] = {x0, x0 + bl, x1 - br, x1};
   const float ys[4] = {y0, y0 + bb, y1 - bt, y1};
   const float border[4] = {sprite.border.left, sprite.border.bottom, sprite.border.right, sprite.border.top};
-  DrawSliced(pic.texture, pic.width, pic.height, pic.scale, xs, ys, border, m, color, true);
+  DrawSliced(pic, xs, ys, border, m, color, true);
 }
 
-void SceneRenderer::DrawSliced(SDL_Texture* texture, int tw, int th, float texScale, const float (&xs)[4],
-                               const float (&ys)[4], const float (&border)[4], const Affine& m,
-                               SDL_Color color, bool center) {
+void SceneRenderer::DrawSliced(const SpriteCache::Picture& pic, const float (&xs)[4], const float (&ys)[4],
+                               const float (&border)[4], const Affine& m, SDL_Color color, bool center) {
+  const int tw = pic.width, th = pic.height;
+  const float texScale = pic.scale;
   const float u[4] = {0, border[0] * texScale, float(tw) - border[2] * texScale, float(tw)};
   const float vb[4] = {0, border[1] * texScale, float(th) - border[3] * texScale,
                        float(th)};  // from the bottom
@@ -201,26 +208,133 @@ void SceneRenderer::DrawSliced(SDL_Texture* texture, int tw, int th, float texSc
       if (src.w <= 0 || src.h <= 0) continue;
       float q[8];
       Corners(m, xs[i], ys[j], xs[i + 1], ys[j + 1], q);
-      DrawQuad(texture, tw, th, src, q, color);
+      DrawPicture(pic, src, q, color, false);
     }
   }
 }
 
+void SceneRenderer::DrawPicture(const SpriteCache::Picture& pic, SDL_FRect src, const float (&q)[8],
+                                SDL_Color color, bool opaque) {
+  if (!pic.tiles || pic.tiles->size() <= 1) {
+    DrawQuad(pic.texture, pic.width, pic.height, src, q, color, opaque);
+    return;
+  }
+  // Corners 0 and 1 show the bottom row of `src`, 3 and 2 its top row; each band gets the part of the
+  // quad between its rows. Bands meet where both work out the same point, so no seam opens.
+  const float* corners = q;
+  float exact[8];
+  bool pixelForPixel = false;
+  constexpr float eps = 0.01f;
+  const float w = float(pic.width), h = float(pic.height);
+  const bool axisAligned = std::fabs(q[1] - q[3]) < eps && std::fabs(q[5] - q[7]) < eps &&
+                           std::fabs(q[0] - q[6]) < eps && std::fabs(q[2] - q[4]) < eps;
+  if (axisAligned && src.x == 0 && src.y == 0 && src.w == w && src.h == h) {
+    // The whole picture at its own size (within the pixel rounding leaves): every band lands on its
+    // own rows, as one texture would.
+    auto snap = [](float v) { return std::floor(v + 0.5f); };
+    const float left = snap(std::min(q[0], q[2])), top = snap(std::min(q[1], q[7]));
+    if (std::fabs(snap(std::max(q[0], q[2])) - left - w) <= 1 &&
+        std::fabs(snap(std::max(q[1], q[7])) - top - h) <= 1) {
+      const float x0 = q[0] <= q[2] ? left : left + w, x1 = q[0] <= q[2] ? left + w : left;
+      const float yTop = q[7] <= q[1] ? top : top + h, yBottom = q[7] <= q[1] ? top + h : top;
+      const float e[8] = {x0, yBottom, x1, yBottom, x1, yTop, x0, yTop};
+      std::copy(e, e + 8, exact);
+      corners = exact;
+      pixelForPixel = true;
+    }
+  }
+  auto at = [&](int bottom, int top, float v, float* x, float* y) {
+    const float f = (v - src.y) / src.h;
+    *x = corners[2 * top] + f * (corners[2 * bottom] - corners[2 * top]);
+    *y = corners[2 * top + 1] + f * (corners[2 * bottom + 1] - corners[2 * top + 1]);
+  };
+  for (const SpriteCache::Tile& t : *pic.tiles) {
+    const float a = std::max(src.y, float(t.y)), b = std::min(src.y + src.h, float(t.y + t.height));
+    if (b <= a) continue;
+    float part[8];
+    at(0, 3, b, &part[0], &part[1]);
+    at(1, 2, b, &part[2], &part[3]);
+    at(1, 2, a, &part[4], &part[5]);
+    at(0, 3, a, &part[6], &part[7]);
+    DrawQuad(t.texture, pic.width, t.height, {src.x, a - float(t.y), src.w, b - a}, part, color, opaque,
+             pixelForPixel);
+  }
+}
+
+namespace {
+// The part of a convex polygon on one side of a row of the picture: v >= limit (keepAbove) or <= limit.
+std::vector<SDL_Vertex> ClipAtRow(const std::vector<SDL_Vertex>& poly, float limit, bool keepAbove) {
+  std::vector<SDL_Vertex> out;
+  auto inside = [&](const SDL_Vertex& p) {
+    return keepAbove ? p.tex_coord.y >= limit : p.tex_coord.y <= limit;
+  };
+  auto lerp = [](float a, float b, float f) { return a + (b - a) * f; };
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const SDL_Vertex& p = poly[i];
+    const SDL_Vertex& n = poly[(i + 1) % poly.size()];
+    if (inside(p)) out.push_back(p);
+    if (inside(p) != inside(n)) {
+      const float f = (limit - p.tex_coord.y) / (n.tex_coord.y - p.tex_coord.y);
+      SDL_Vertex c;
+      c.position = {lerp(p.position.x, n.position.x, f), lerp(p.position.y, n.position.y, f)};
+      c.tex_coord = {lerp(p.tex_coord.x, n.tex_coord.x, f), limit};
+      c.color = {Uint8(std::lround(lerp(p.color.r, n.color.r, f))),
+                 Uint8(std::lround(lerp(p.color.g, n.color.g, f))),
+                 Uint8(std::lround(lerp(p.color.b, n.color.b, f))),
+                 Uint8(std::lround(lerp(p.color.a, n.color.a, f)))};
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+void SceneRenderer::DrawTriangles(const SpriteCache::Picture& pic, const std::vector<SDL_Vertex>& vertices,
+                                  const std::vector<int>& indices) {
+  auto prepare = [this](SDL_Texture* t, const SDL_Vertex* v, int nv, const int* idx, int ni) {
+    list_.Geometry(t, v, nv, idx, ni, SDL_Color{255, 255, 255, 255}, SDL_BLENDMODE_BLEND);
+  };
+  if (!pic.tiles || pic.tiles->size() <= 1) {
+    prepare(pic.texture, vertices.data(), int(vertices.size()), indices.data(), int(indices.size()));
+    return;
+  }
+  // Each triangle is cut at the bands' edges; its part within a band is convex, so it is drawn as a fan.
+  const float h = float(std::max(1, pic.height));
+  for (const SpriteCache::Tile& t : *pic.tiles) {
+    const float v0 = float(t.y) / h, v1 = float(t.y + t.height) / h;
+    std::vector<SDL_Vertex> out;
+    std::vector<int> fan;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+      std::vector<SDL_Vertex> poly{vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]]};
+      poly = ClipAtRow(ClipAtRow(poly, v0, true), v1, false);
+      if (poly.size() < 3) continue;
+      const int base = int(out.size());
+      for (SDL_Vertex p : poly) {
+        p.tex_coord.y = (p.tex_coord.y * h - float(t.y)) / float(t.height);
+        out.push_back(p);
+      }
+      for (int k = 1; k + 1 < int(poly.size()); ++k) fan.insert(fan.end(), {base, base + k, base + k + 1});
+    }
+    if (fan.empty()) continue;
+    prepare(t.texture, out.data(), int(out.size()), fan.data(), int(fan.size()));
+  }
+}
+
 void SceneRenderer::DrawQuad(SDL_Texture* texture, int tw, int th, SDL_FRect src, const float (&q)[8],
-                             SDL_Color color, bool opaque) {
+                             SDL_Color color, bool opaque, bool snapToTexture) {
   constexpr float eps = 0.01f;
   const bool axisAligned = std::fabs(q[1] - q[3]) < eps && std::fabs(q[5] - q[7]) < eps &&
                            std::fabs(q[0] - q[6]) < eps && std::fabs(q[2] - q[4]) < eps;
   // An opaque picture drawn without alpha is a plain copy, much cheaper than blending.
-  SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  const SDL_BlendMode blend = opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   if (axisAligned) {
     // The common case, and the fast one on the software renderer: a straight (maybe mirrored) copy.
-    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(texture, color.a);
     // Edges snap to whole pixels the same way for every piece, so the slices of a sliced picture
     // meet without a gap or an overlap.
-    const float left = std::round(std::min(q[0], q[2])), right = std::round(std::max(q[0], q[2]));
-    const float top = std::round(std::min(q[1], q[7])), bottom = std::round(std::max(q[1], q[7]));
+    // (Halves round up whatever their sign, so an edge at -0.5 and one at 0.5 stay a pixel apart.)
+    auto snap = [](float v) { return std::floor(v + 0.5f); };
+    const float left = snap(std::min(q[0], q[2])), right = snap(std::max(q[0], q[2]));
+    const float top = snap(std::min(q[1], q[7])), bottom = snap(std::max(q[1], q[7]));
     if (right <= left || bottom <= top) return;
     SDL_FRect dst{left, top, right - left, bottom - top};
     SDL_Rect isrc{int(std::lround(src.x)), int(std::lround(src.y)), 0, 0};
@@ -228,26 +342,24 @@ void SceneRenderer::DrawQuad(SDL_Texture* texture, int tw, int th, SDL_FRect src
     isrc.h = std::max(1, int(std::lround(src.y + src.h)) - isrc.y);
     // A whole picture rasterised for this size is copied pixel for pixel rather than stretched by
     // the last pixel rounding left over.
-    if (isrc.x == 0 && isrc.y == 0 && isrc.w == tw && isrc.h == th && std::fabs(dst.w - float(tw)) <= 1 &&
-        std::fabs(dst.h - float(th)) <= 1) {
+    if (snapToTexture && isrc.x == 0 && isrc.y == 0 && isrc.w == tw && isrc.h == th &&
+        std::fabs(dst.w - float(tw)) <= 1 && std::fabs(dst.h - float(th)) <= 1) {
       dst.w = float(tw);
       dst.h = float(th);
     }
     int flip = SDL_FLIP_NONE;
     if (q[2] < q[0]) flip |= SDL_FLIP_HORIZONTAL;
     if (q[7] > q[1]) flip |= SDL_FLIP_VERTICAL;
-    SDL_RenderCopyExF(renderer_, texture, &isrc, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    list_.Copy(texture, &isrc, dst, flip, color, blend);
     return;
   }
-  SDL_SetTextureColorMod(texture, 255, 255, 255);
-  SDL_SetTextureAlphaMod(texture, 255);
   const float iw = 1.0f / float(std::max(1, tw)), ih = 1.0f / float(std::max(1, th));
   SDL_Vertex v[4];
   const float us[4] = {src.x, src.x + src.w, src.x + src.w, src.x};
   const float vs[4] = {src.y + src.h, src.y + src.h, src.y, src.y};
   for (int k = 0; k < 4; ++k) v[k] = {{q[2 * k], q[2 * k + 1]}, color, {us[k] * iw, vs[k] * ih}};
   static const int indices[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+  list_.Geometry(texture, v, 4, indices, 6, SDL_Color{255, 255, 255, 255}, blend);
 }
 
 void SceneRenderer::DrawParticles(const ParticleSystem& ps, const Affine& worldToScreen) {
@@ -265,14 +377,12 @@ void SceneRenderer::DrawParticles(const ParticleSystem& ps, const Affine& worldT
   const float pixelsPerUnit = std::max(worldToScreen.xScale(), worldToScreen.yScale());
   float largest = 0;
   for (const Particle& p : ps.particles()) largest = std::max(largest, p.size);
-  SDL_Texture* texture = nullptr;
+  SpriteCache::Picture pic{sprites_.white(), 4, 4};
   if (sprite) {
     float side = std::max(sprite->pixelSize.x, sprite->pixelSize.y);
-    texture = sprites_.Get(*sprite, std::max(1e-3f, largest * scale * pixelsPerUnit / side)).texture;
-  } else {
-    texture = sprites_.white();
+    pic = sprites_.Get(*sprite, std::max(1e-3f, largest * scale * pixelsPerUnit / side));
   }
-  if (!texture) return;
+  if (!pic.texture) return;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
   vertices.reserve(ps.particles().size() * 4);
@@ -296,10 +406,7 @@ void SceneRenderer::DrawParticles(const ParticleSystem& ps, const Affine& worldT
     ++stats_.particles;
   }
   if (vertices.empty()) return;
-  SDL_SetTextureColorMod(texture, 255, 255, 255);
-  SDL_SetTextureAlphaMod(texture, 255);
-  SDL_RenderGeometry(renderer_, texture, vertices.data(), int(vertices.size()), indices.data(),
-                     int(indices.size()));
+  DrawTriangles(pic, vertices, indices);
 }
 
 void SceneRenderer::DrawUi() {
@@ -318,11 +425,11 @@ void SceneRenderer::DrawUi() {
         toOutput.Apply(clip->xMax(), clip->y, &x1, &y1);
         SDL_Rect r{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1 - x0)),
                    int(std::ceil(y1 - y0))};
-        SDL_RenderSetClipRect(renderer_, &r);
+        list_.Clip(&r);
       }
       if (auto* image = dynamic_cast<const Image*>(g)) DrawImage(*image);
       if (auto* text = dynamic_cast<const Text*>(g)) DrawText(*text);
-      if (clip) SDL_RenderSetClipRect(renderer_, nullptr);
+      if (clip) list_.Clip(nullptr);
     }
   }
 }
@@ -357,7 +464,7 @@ void SceneRenderer::DrawImage(const Image& image) {
       const float ys[4] = {r.y, r.y + bb, r.yMax() - bt, r.yMax()};
       const float border[4] = {sprite->border.left, sprite->border.bottom, sprite->border.right,
                                sprite->border.top};
-      DrawSliced(pic.texture, pic.width, pic.height, pic.scale, xs, ys, border, m, color, image.fillCenter);
+      DrawSliced(pic, xs, ys, border, m, color, image.fillCenter);
       return;
     }
   }
@@ -365,16 +472,12 @@ void SceneRenderer::DrawImage(const Image& image) {
   if (poly.size() < 3) return;
   const Rect dr = image.DrawRect();
   if (dr.width <= 0 || dr.height <= 0) return;
-  SDL_Texture* texture = nullptr;
-  int tw = 4, th = 4;
-  if (sprite) {
-    SpriteCache::Picture pic = sprites_.Get(
-        *sprite, std::max(ppx * dr.width / sprite->pixelSize.x, ppy * dr.height / sprite->pixelSize.y));
-    texture = pic.texture, tw = pic.width, th = pic.height;
-  } else {
-    texture = sprites_.white();
-  }
-  if (!texture) return;
+  SpriteCache::Picture pic{sprites_.white(), 4, 4};
+  if (sprite)
+    pic = sprites_.Get(*sprite,
+                       std::max(ppx * dr.width / sprite->pixelSize.x, ppy * dr.height / sprite->pixelSize.y));
+  if (!pic.texture) return;
+  const int tw = pic.width, th = pic.height;
   auto uv = [&](Vector2 p) { return SDL_FPoint{(p.x - dr.x) / dr.width, 1 - (p.y - dr.y) / dr.height}; };
   if (poly.size() == 4 && poly[0].y == poly[1].y && poly[2].y == poly[3].y && poly[0].x == poly[3].x &&
       poly[1].x == poly[2].x) {
@@ -382,7 +485,7 @@ void SceneRenderer::DrawImage(const Image& image) {
     SDL_FRect src{a.x * float(tw), b.y * float(th), (b.x - a.x) * float(tw), (a.y - b.y) * float(th)};
     float q[8];
     Corners(m, poly[0].x, poly[0].y, poly[2].x, poly[2].y, q);
-    DrawQuad(texture, tw, th, src, q, color);
+    DrawPicture(pic, src, q, color, false);
     return;
   }
   // A radial fill: a fan around its first point.
@@ -395,9 +498,7 @@ void SceneRenderer::DrawImage(const Image& image) {
     v.push_back({{x, y}, color, t});
   }
   for (int k = 1; k + 1 < int(poly.size()); ++k) idx.insert(idx.end(), {0, k, k + 1});
-  SDL_SetTextureColorMod(texture, 255, 255, 255);
-  SDL_SetTextureAlphaMod(texture, 255);
-  SDL_RenderGeometry(renderer_, texture, v.data(), int(v.size()), idx.data(), int(idx.size()));
+  DrawTriangles(pic, v, idx);
 }
 
 void SceneRenderer::DrawText(const Text& text) {
@@ -440,20 +541,16 @@ void SceneRenderer::DrawText(const Text& text) {
     for (const TextRenderer::Part& part : piece.parts) {
       SDL_FRect dst{start + float(part.x), baseline + float(part.top), float(part.width), float(part.height)};
       if (part.texture) {
-        SDL_SetTextureColorMod(part.texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(part.texture, color.a);
-        SDL_RenderCopyF(renderer_, part.texture, nullptr, &dst);
+        list_.Copy(part.texture, nullptr, dst, SDL_FLIP_NONE, color, SDL_BLENDMODE_BLEND);
       } else if (part.height > 0) {
-        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-        SDL_RenderDrawRectF(renderer_, &dst);
+        list_.OutlineRect(dst, color);
       }
     }
     if (!run.linkId.empty()) {
       // Links are underlined, so a player sees they can be tapped.
       const float thickness = std::max(1.0f, float(pixels) / 16.0f);
       SDL_FRect line{start, baseline + float(pixels) * 0.12f, float(piece.width), thickness};
-      SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-      SDL_RenderFillRectF(renderer_, &line);
+      list_.FillRect(line, color);
     }
   }
 }

@@ -11,7 +11,9 @@
 #include <SDL.h>
 
 #include <memory>
+#include <vector>
 
+#include "engine/backend/sdl/DrawList.h"
 #include "engine/backend/sdl/SpriteCache.h"
 #include "engine/backend/sdl/TextRenderer.h"
 
@@ -31,13 +33,18 @@ class SceneRenderer {
     int texts = 0;
   };
 
-  explicit SceneRenderer(SDL_Renderer* renderer);
+  explicit SceneRenderer(SDL_Renderer* renderer, const SpriteCache::Options& pictures = {});
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   // Draws the current state of the world and the UI into the renderer's whole output (not presented).
-  void Draw();
+  // With `onlyIfChanged`, a frame that would be exactly the last one drawn is not drawn again, and
+  // false says so (there is then nothing new to present).
+  bool Draw(bool onlyIfChanged = false);
+  // The next frame is drawn whatever it looks like: what was drawn last is lost (the window was
+  // exposed, shown again or resized).
+  void Invalidate() { invalid_ = true; }
 
   // Makes UI texts measure themselves with the backend's fonts.
   static void UseFontMetrics();
@@ -57,13 +64,21 @@ class SceneRenderer {
   void DrawUi();
   void DrawImage(const Image& image);
   void DrawText(const Text& text);
+  // `snapToTexture`: a whole texture drawn within a pixel of its size is copied pixel for pixel.
   void DrawQuad(SDL_Texture* texture, int texWidth, int texHeight, SDL_FRect src, const float (&corners)[8],
-                SDL_Color color, bool opaque = false);
-  void DrawSliced(SDL_Texture* texture, int texWidth, int texHeight, float texScale, const float (&xs)[4],
-                  const float (&ys)[4], const float (&border)[4], const Affine& m, SDL_Color color,
-                  bool center);
+                SDL_Color color, bool opaque = false, bool snapToTexture = true);
+  // The `src` part of a picture (in its pixels, whichever bands hold them) onto the quad `corners`.
+  void DrawPicture(const SpriteCache::Picture& picture, SDL_FRect src, const float (&corners)[8],
+                   SDL_Color color, bool opaque);
+  // Triangles whose texture coordinates span the whole picture.
+  void DrawTriangles(const SpriteCache::Picture& picture, const std::vector<SDL_Vertex>& vertices,
+                     const std::vector<int>& indices);
+  void DrawSliced(const SpriteCache::Picture& picture, const float (&xs)[4], const float (&ys)[4],
+                  const float (&border)[4], const Affine& m, SDL_Color color, bool center);
 
   SDL_Renderer* renderer_;
+  DrawList list_, last_;  // this frame's drawing and the last one played
+  bool invalid_ = true;
   SpriteCache sprites_;
   TextRenderer texts_;
   Stats stats_;

@@ -102,6 +102,7 @@ void TextRenderer::EndFrame() {
   if (pieces_.size() <= kKeep || frame_ % 30 != 0) return;
   for (auto it = pieces_.begin(); it != pieces_.end();) {
     if (frame_ - it->second.lastUsed > kIdleFrames) {
+      texturesDestroyed_ += int64_t(it->second.parts.size());
       FreePiece(it->second);
       it = pieces_.erase(it);
     } else {

@@ -40,6 +40,8 @@ class TextRenderer {
                    std::string_view preferredFace);
   void EndFrame();
   int cachedPieces() const { return int(pieces_.size()); }
+  // Textures let go so far (an address may since name another texture).
+  int64_t texturesDestroyed() const { return texturesDestroyed_; }
 
  private:
   Piece Render(std::string_view text, int pixels, bool bold, bool rtlParagraph,
@@ -49,6 +51,7 @@ class TextRenderer {
   FontLibrary& fonts_;
   std::unordered_map<std::string, Piece> pieces_;
   int64_t frame_ = 0;
+  int64_t texturesDestroyed_ = 0;
 };
 
 }  // namespace engine

@@ -3,15 +3,20 @@
 // the display's density, an accelerated renderer with vsync (SDL's software renderer when no
 // accelerated one starts), the engine's frames at the pace of real time, mouse and touch input, real
 // sound, and the application's pause when the window is minimised or hidden. Closing the window quits
-// the game (every component hears it and the preferences are committed).
+// the game (every component hears it and the preferences are committed), and so does another program
+// destroying the window.
 #include <SDL.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/backend/sdl/RasterDiskCache.h"
 #include "engine/backend/sdl/SdlEventTranslator.h"
+#include "engine/backend/sdl/X11WindowWatch.h"
 
 namespace engine {
 
@@ -19,6 +24,9 @@ class SceneRenderer;
 
 class WindowBackend {
  public:
+  using Clock = std::chrono::steady_clock;
+  using TimePoint = Clock::time_point;
+
   struct Options {
     int width = 0, height = 0;  // window size in points; 0: fit the display at 9:16
     bool vsync = true;
@@ -38,7 +46,9 @@ class WindowBackend {
   void Close();
   bool isOpen() const { return window_ != nullptr; }
 
-  // Runs frames until the game quits or the window closes.
+  // Runs frames until the game quits or the window closes, one a refresh of the display: where vsync
+  // makes presenting wait for the display that paces the loop, elsewhere (no vsync, or a vsync that
+  // does not wait, found out over the first frames) a sleep until the next frame is due.
   void Run();
   // Runs up to `count` frames of `frameSeconds` each, kept to the pace of real time (scripts).
   void RunFrames(int count, double frameSeconds);
@@ -56,18 +66,27 @@ class WindowBackend {
   void UpdateSizes();
   void SetIcon(const std::filesystem::path& file);
   void Draw();
+  void RequestQuit();
+  void ProbeVsync(TimePoint start);
+  enum class Vsync { Unknown, Blocks, DoesNotBlock };
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<RasterDiskCache> pictures_;  // outlives the scene that draws from it
   std::unique_ptr<SceneRenderer> scene_;
   SdlEventTranslator translator_;
+  X11WindowWatch watch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool software_ = false;
   bool vsync_ = false;
   bool pausedByWindow_ = false;
   bool quit_ = false;
-  bool drawn_ = false;  // the engine's draw hook drew this frame
-  uint64_t last_ = 0;
+  bool presented_ = false;  // the engine's draw hook presented a picture this frame
+  Vsync presentBlocks_ = Vsync::Unknown;
+  bool previousPresented_ = false;
+  std::vector<TimePoint> presentedTimes_;
+  std::chrono::duration<double> framePeriod_{1.0 / 60};
+  TimePoint last_{}, next_{};
 };
 
 }  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+// The drawing of one frame as a list of renderer commands, played into the renderer once the frame
+// is complete. Two lists can be compared, so a frame that would draw exactly what the last one drew
+// need not be drawn (and presented) again: an idle board then costs no drawing at all.
+//
+// Textures are told apart by address, so a list also keeps a count of the textures destroyed before
+// it was made: where that count moved, an address may now name another picture and the lists are
+// never the same.
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class DrawList {
+ public:
+  // Starts a frame of `width` x `height` pixels cleared to `background`.
+  void Begin(int width, int height, SDL_Color background, int64_t texturesDestroyed);
+
+  // The clip rectangle for what follows; null: none.
+  void Clip(const SDL_Rect* rect);
+  // A texture's `src` (null: all of it) into `dst`, tinted by `tint`, mirrored by `flip`.
+  void Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, int flip, SDL_Color tint,
+            SDL_BlendMode blend);
+  // Triangles; `tint` is the texture's own colour modulation (the vertices carry theirs).
+  void Geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                int indexCount, SDL_Color tint, SDL_BlendMode blend);
+  void FillRect(const SDL_FRect& rect, SDL_Color color);
+  void OutlineRect(const SDL_FRect& rect, SDL_Color color);
+
+  // Whether playing this list would draw exactly what playing `other` drew.
+  bool SameAs(const DrawList& other) const;
+  void Play(SDL_Renderer* renderer) const;
+  int commandCount() const { return int(commands_.size()); }
+
+ private:
+  enum class Kind : uint8_t { Clip, NoClip, Copy, CopyAll, Geometry, Fill, Outline };
+  // Plain numbers only, so that two commands compare member by member.
+  struct Command {
+    Kind kind = Kind::NoClip;
+    SDL_Texture* texture = nullptr;
+    int blend = 0, flip = 0;
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    int x = 0, y = 0, w = 0, h = 0;        // source or clip rectangle
+    float dx = 0, dy = 0, dw = 0, dh = 0;  // destination
+    int firstVertex = 0, vertices = 0, firstIndex = 0, indices = 0;
+    bool operator==(const Command&) const = default;
+  };
+  static void Tint(Command& c, SDL_Color color);
+
+  int width_ = 0, height_ = 0;
+  SDL_Color background_{0, 0, 0, 255};
+  int64_t texturesDestroyed_ = -1;
+  std::vector<Command> commands_;
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;
+};
+
+}  // namespace engine

@@ -1,0 +1,125 @@
+// A frame that would look exactly as the last one drawn is not drawn again (an idle board costs no
+// drawing), and any change that shows is drawn: a sprite moved by a pixel, a tint, a flip, a sorting
+// order, a text, the camera's colour, a picture drawn at another size, the window's contents lost.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/SpriteRenderer.h"
+#include "engine/Transform.h"
+#include "engine/backend/sdl/SceneRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "tests/window/PictureFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class DrawListTest : public PictureFixture {
+ protected:
+  void SetUp() override {
+    PictureFixture::SetUp();
+    ASSERT_TRUE(Screen::SetResolution(270, 480));
+    camera_ = MakeCamera(5, Color::FromBytes(20, 30, 60));
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 270, 480, 32, SDL_PIXELFORMAT_ARGB8888);  // as pictures are
+    ASSERT_NE(surface_, nullptr);
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    ASSERT_NE(renderer_, nullptr);
+    scene_ = std::make_unique<SceneRenderer>(renderer_);
+
+    GameObject* a = GameObject::Create("ball");
+    ball_ = a->AddComponent<SpriteRenderer>();
+    ASSERT_TRUE(ball_->set_sprite("ball_set1_blue"));
+    GameObject* b = GameObject::Create("other");
+    b->transform()->set_position({1.5f, 1, 0});
+    other_ = b->AddComponent<SpriteRenderer>();
+    ASSERT_TRUE(other_->set_sprite("ball_set1_green"));
+    GameObject* canvasGo = GameObject::CreateWith<RectTransform>("Canvas");
+    canvasGo->AddComponent<Canvas>()->referenceResolution = {1080, 1920};
+    GameObject* label = GameObject::CreateWith<RectTransform>("label", canvasGo->transform());
+    dynamic_cast<RectTransform*>(label->transform())
+        ->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {0, -100}, {0, 120});
+    text_ = label->AddComponent<Text>();
+    text_->fontSize = 64;
+    text_->set_text("Level 1");
+  }
+  void TearDown() override {
+    scene_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    PictureFixture::TearDown();
+  }
+  // Whether the frame was drawn.
+  bool Frame() {
+    engine_->Frame(1.0 / 60.0);
+    const bool drawn = scene_->Draw(true);
+    SDL_RenderFlush(renderer_);
+    return drawn;
+  }
+
+  Camera* camera_ = nullptr;
+  SpriteRenderer* ball_ = nullptr;
+  SpriteRenderer* other_ = nullptr;
+  Text* text_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SceneRenderer> scene_;
+};
+
+TEST_F(DrawListTest, OnlyFramesThatLookDifferentAreDrawn) {
+  ASSERT_TRUE(Frame()) << "the first frame";
+  EXPECT_FALSE(Frame()) << "nothing changed, yet the frame was drawn again";
+  // What is left in the window is the last picture drawn, untouched by the frame not drawn.
+  const std::vector<uint8_t> before(static_cast<uint8_t*>(surface_->pixels),
+                                    static_cast<uint8_t*>(surface_->pixels) + surface_->pitch * surface_->h);
+  EXPECT_FALSE(Frame());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), static_cast<uint8_t*>(surface_->pixels)));
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"a sprite moved by a pixel",
+       [&] {
+         ball_->transform()->set_position({1.0f / 48, 0, 0});
+       }},
+      {"a tint", [&] { ball_->set_color(Color(1, 1, 1, 0.5f)); }},
+      {"a flip", [&] { ball_->set_flipX(true); }},
+      {"the drawing order", [&] { other_->set_sortingOrder(-1); }},
+      {"a sprite hidden", [&] { other_->set_enabled(false); }},
+      {"a text", [&] { text_->set_text("Level 2"); }},
+      {"a text's colour", [&] { text_->color = Color(1, 0.8f, 0.2f, 1); }},
+      {"the camera's colour", [&] { camera_->set_backgroundColor(Color::FromBytes(60, 20, 20)); }},
+      {"a picture at another size",
+       [&] {
+         ball_->transform()->set_localScale({1.5f, 1.5f, 1});
+       }},
+      {"the window's contents lost", [&] { scene_->Invalidate(); }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    EXPECT_TRUE(Frame()) << c.what << " was not drawn";
+    EXPECT_FALSE(Frame()) << "after " << c.what << " the same frame was drawn again";
+  }
+}
+
+// A drawing made for a picture is the same as one made the plain way.
+TEST_F(DrawListTest, AFrameDrawnOnlyIfChangedLooksLikeOneDrawnAlways) {
+  ASSERT_TRUE(Frame());
+  Capture();
+  SDL_Surface* window = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0);
+  ASSERT_NE(window, nullptr);
+  int differences = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 270; ++x) {
+      const uint8_t* p = static_cast<const uint8_t*>(window->pixels) + y * window->pitch + x * 4;
+      differences += PixelAtScreen(float(x), float(479 - y)).DistanceTo({p[0], p[1], p[2], p[3]}) > 0;
+    }
+  SDL_FreeSurface(window);
+  EXPECT_EQ(differences, 0);
+}
+
+}  // namespace
