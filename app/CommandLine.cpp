@@ -16,12 +16,19 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
   app.add_option("--config", config, "Settings file of the platform layer (JSON)")->check(CLI::ExistingFile);
   app.add_option("--script", script, "Automation script to run (- for standard input)");
   app.add_option("--dump-state", dumpState, "Write the state dump (JSON) to this file at the end");
-  app.add_option("--clock", clock, "Start with the wall clock set (2026-12-22T10:00:00, ...Z, or epoch seconds)")
-      ->check([](const std::string& v) { return engine::Clock::Parse(v) ? "" : "not a time: " + v; });
+  app.add_option("--clock", clock,
+                 "Start with the wall clock set (2026-12-22T10:00:00, ...Z, or epoch seconds)")
+      ->check([](const std::string& v) -> std::string {
+        bool outOfRange = false;
+        if (engine::Clock::Parse(v, &outOfRange)) return "";
+        if (!outOfRange) return "not a time: " + v;
+        return v + " is outside the clock's range (" + std::string(engine::Clock::kRangeText) + ")";
+      });
   app.add_option("--screenshot", screenshot, "Save a picture of the last frame (PNG)");
   app.add_option("--frames", frames, "Headless: frames to run when there is no script")
       ->check(CLI::Range(0, 100000000));
-  app.add_option("--autoplay", autoplay, "Let the solver play this many levels")->check(CLI::Range(0, 100000));
+  app.add_option("--autoplay", autoplay, "Let the solver play this many levels")
+      ->check(CLI::Range(0, 100000));
   app.add_flag("--list-commands", listCommands, "List the script commands and exit");
   app.add_flag("--deliver-notifications", deliverNotifications,
                "Show the profile's notifications that are due on the desktop and exit (for a timer)");

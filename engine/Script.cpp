@@ -69,7 +69,9 @@ std::optional<double> ScriptCommands::ToNumber(const std::string& s) {
   return v;
 }
 
-void ScriptCommands::Register(const std::string& name, Spec spec) { Registry()[name] = std::move(spec); }
+void ScriptCommands::Register(const std::string& name, Spec spec) {
+  Registry()[name] = std::move(spec);
+}
 
 const ScriptCommands::Spec* ScriptCommands::Find(const std::string& name) {
   auto it = Registry().find(name);
@@ -97,22 +99,26 @@ void ScriptCommands::RegisterBuiltins() {
   Register("frame-time", {"frame-time S: make each following frame last S seconds", 1, 1,
                           [](auto& a) -> std::optional<std::string> {
                             auto v = ToNumber(a[0]);
-                            if (!v || *v <= 0 || *v > 10) return "expected seconds between 0 and 10, got '" + a[0] + "'";
+                            if (!v || *v <= 0 || *v > 10)
+                              return "expected seconds between 0 and 10, got '" + a[0] + "'";
                             return std::nullopt;
                           },
                           [](auto& a, ScriptContext& c) { c.frameSeconds = *ToNumber(a[0]); }});
-  Register("clock", {"clock TIME|system: set the wall clock (2026-12-22T10:00:00, ...Z for UTC, or epoch seconds)", 1,
-                     1,
-                     [](auto& a) -> std::optional<std::string> {
-                       if (a[0] == "system" || Clock::Parse(a[0])) return std::nullopt;
-                       return "expected a time like 2026-12-22T10:00:00 or 'system', got '" + a[0] + "'";
-                     },
-                     [](auto& a, ScriptContext&) {
-                       if (a[0] == "system")
-                         Clock::UseSystem();
-                       else
-                         Clock::Set(*Clock::Parse(a[0]));
-                     }});
+  Register(
+      "clock",
+      {"clock TIME|system: set the wall clock (2026-12-22T10:00:00, ...Z for UTC, or epoch seconds)", 1, 1,
+       [](auto& a) -> std::optional<std::string> {
+         bool outOfRange = false;
+         if (a[0] == "system" || Clock::Parse(a[0], &outOfRange)) return std::nullopt;
+         if (outOfRange) return "'" + a[0] + "' is outside the clock's range (" + Clock::kRangeText + ")";
+         return "expected a time like 2026-12-22T10:00:00 or 'system', got '" + a[0] + "'";
+       },
+       [](auto& a, ScriptContext&) {
+         if (a[0] == "system")
+           Clock::UseSystem();
+         else
+           Clock::Set(*Clock::Parse(a[0]));
+       }});
   Register("dump", {"dump FILE: write the state dump now", 1, 1, nullptr,
                     [](auto& a, ScriptContext&) { StateDump::WriteFile(a[0]); }});
   Register("pause", {"pause: send the application to the background", 0, 0, nullptr,
