@@ -113,15 +113,7 @@ bool Profile::Open(const std::filesystem::path& folder) {
     PlayerPrefs::OpenInMemory();
     return false;
   }
-  const std::filesystem::path log = LogFile();
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(log, ec) && std::filesystem::file_size(log, ec) > kMaxLogBytes &&
-      !ec) {
-    std::filesystem::path old = log;
-    old += ".old";
-    std::filesystem::rename(log, old, ec);
-  }
-  const bool logged = Debug::SetLogFile(log);
+  const bool logged = Debug::SetLogFile(LogFile(), kMaxLogBytes);
   const bool stored = PlayerPrefs::Open(PreferencesFile());
   return logged && stored;
 }

@@ -24,7 +24,7 @@ class Profile {
   // (in memory when the folder cannot be written). True when both are stored on disk.
   static bool Open(const std::filesystem::path& folder);
 
-  // A log file past this size is moved to "<log>.old" when the profile is opened, replacing the older one.
+  // The log's cap: past it the log moves to "<log>.1", replacing the older one (see Debug).
   static constexpr std::uintmax_t kMaxLogBytes = 2u << 20;
 };
 
