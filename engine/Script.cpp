@@ -23,9 +23,63 @@ std::map<std::string, ScriptCommands::Spec>& Registry() {
   return r;
 }
 
-nlohmann::json& Executed() {
-  static nlohmann::json lines = nlohmann::json::array();
-  return lines;
+// What the runner did, for the dump. A long script would make a record as long as itself, so runs of
+// one command repeated on consecutive lines are kept as one entry with a count, and past the first
+// kMaxRecorded entries only a count is kept.
+constexpr size_t kMaxRecorded = 10'000;
+
+struct RecordEntry {
+  int line = 0, lastLine = 0;
+  int frame = 0, lastFrame = 0;
+  int64_t repeat = 1;
+  std::string command;
+  std::vector<std::string> args;
+};
+
+struct Record {
+  std::vector<RecordEntry> entries;
+  int64_t omitted = 0;
+  int omittedFirstLine = 0, omittedLastLine = 0;
+
+  void Add(const ScriptLine& line, int frame) {
+    if (!entries.empty() && omitted == 0) {  // the last entry is the line run just before
+      RecordEntry& last = entries.back();
+      if (last.command == line.command && last.args == line.args) {
+        ++last.repeat;
+        last.lastLine = line.number;
+        last.lastFrame = frame;
+        return;
+      }
+    }
+    if (entries.size() < kMaxRecorded) {
+      entries.push_back({line.number, line.number, frame, frame, 1, line.command, line.args});
+      return;
+    }
+    if (omitted++ == 0) omittedFirstLine = line.number;
+    omittedLastLine = line.number;
+  }
+
+  nlohmann::json Json() const {
+    nlohmann::json out = nlohmann::json::array();
+    for (const RecordEntry& e : entries) {
+      nlohmann::json j = {{"line", e.line}, {"command", e.command}, {"frame", e.frame}};
+      if (!e.args.empty()) j["args"] = e.args;
+      if (e.repeat > 1) {
+        j["repeat"] = e.repeat;
+        j["lastLine"] = e.lastLine;
+        j["lastFrame"] = e.lastFrame;
+      }
+      out.push_back(std::move(j));
+    }
+    if (omitted > 0)
+      out.push_back({{"omitted", omitted}, {"firstLine", omittedFirstLine}, {"lastLine", omittedLastLine}});
+    return out;
+  }
+};
+
+Record& Executed() {
+  static Record record;
+  return record;
 }
 
 std::vector<std::string> SplitWords(std::string_view line) {
@@ -131,7 +185,7 @@ void ScriptCommands::RegisterBuiltins() {
                      Debug::Log(text);
                    }});
   Register("quit", {"quit: end the run", 0, 0, nullptr, [](auto&, ScriptContext& c) { c.quit = true; }});
-  StateDump::Register("script", [] { return Executed(); });
+  StateDump::Register("script", [] { return ScriptRunner::RecordJson(); });
 }
 
 std::optional<Script> Script::Parse(std::string_view text, const std::string& fileName, std::string* error) {
@@ -189,13 +243,18 @@ bool ScriptRunner::Run(const Script& script) {
   context_.fileName = script.fileName();
   for (const ScriptLine& line : script.lines()) {
     context_.line = line.number;
-    nlohmann::json entry = {{"line", line.number}, {"command", line.command}, {"frame", Time::frameCount}};
-    if (!line.args.empty()) entry["args"] = line.args;
-    Executed().push_back(std::move(entry));
+    Executed().Add(line, Time::frameCount);
     ScriptCommands::Find(line.command)->run(line.args, context_);
     if (context_.quit || Engine::Current().quitRequested()) return false;
   }
   return true;
+}
+
+nlohmann::json ScriptRunner::RecordJson() {
+  return Executed().Json();
+}
+void ScriptRunner::ClearRecord() {
+  Executed() = Record{};
 }
 
 }  // namespace engine
