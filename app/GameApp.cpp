@@ -99,6 +99,7 @@ int GameApp::Run() {
       }
     };
     runner.Run(*script);
+    if (runner.context().failed) code = 1;  // a picture or dump the script asked for was not written
   } else if (window.isOpen()) {
     // The player's game: it runs until the window is closed (or for --frames, at the pace of real time).
     if (options_.frames >= 0) {

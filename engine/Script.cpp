@@ -1,5 +1,6 @@
 #include "engine/Script.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -82,25 +83,37 @@ Record& Executed() {
   return record;
 }
 
-std::vector<std::string> SplitWords(std::string_view line) {
+// The words of a line; '#' outside double quotes starts a comment. Nothing (and `error` says why) for
+// a quote that is not closed.
+std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string* error) {
   std::vector<std::string> words;
   size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
+    if (i >= line.size() || line[i] == '#') break;
     if (line[i] == '"') {  // a quoted word may hold blanks
       size_t end = line.find('"', i + 1);
-      if (end == std::string_view::npos) end = line.size();
+      if (end == std::string_view::npos) {
+        *error = "the quote opened at column " + std::to_string(i + 1) + " is not closed";
+        return std::nullopt;
+      }
       words.emplace_back(line.substr(i + 1, end - i - 1));
       i = end + 1;
       continue;
     }
     size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#') ++i;
     words.emplace_back(line.substr(start, i - start));
   }
   return words;
 }
+
+// The frames a script may run: one command at most as many as --frames, and the whole script few
+// enough that the engine's frame counter never overflows.
+constexpr int kMaxFramesPerCommand = 100'000'000;
+constexpr double kMaxScriptFrames = 1'000'000'000;
+// The frame time until a frame-time line says otherwise.
+constexpr double kDefaultFrameSeconds = 1.0 / 60.0;
 
 std::optional<std::string> PositiveNumber(const std::vector<std::string>& a) {
   auto v = ScriptCommands::ToNumber(a[0]);
@@ -142,7 +155,9 @@ void ScriptCommands::RegisterBuiltins() {
   Register("frames", {"frames N: run N frames", 1, 1,
                       [](auto& a) -> std::optional<std::string> {
                         auto v = ToInt(a[0]);
-                        if (!v || *v < 0) return "expected a whole number of frames, got '" + a[0] + "'";
+                        if (!v || *v < 0 || *v > kMaxFramesPerCommand)
+                          return "expected a whole number of frames, got '" + a[0] + "' (0 to " +
+                                 std::to_string(kMaxFramesPerCommand) + ")";
                         return std::nullopt;
                       },
                       [](auto& a, ScriptContext& c) { c.advanceFrames(*ToInt(a[0])); }});
@@ -173,8 +188,9 @@ void ScriptCommands::RegisterBuiltins() {
          else
            Clock::Set(*Clock::Parse(a[0]));
        }});
-  Register("dump", {"dump FILE: write the state dump now", 1, 1, nullptr,
-                    [](auto& a, ScriptContext&) { StateDump::WriteFile(a[0]); }});
+  Register("dump", {"dump FILE: write the state dump now", 1, 1, nullptr, [](auto& a, ScriptContext& c) {
+                      if (!StateDump::WriteFile(a[0])) c.failed = true;
+                    }});
   Register("pause", {"pause: send the application to the background", 0, 0, nullptr,
                      [](auto&, ScriptContext&) { Engine::Current().SetPaused(true); }});
   Register("resume", {"resume: bring the application back", 0, 0, nullptr,
@@ -193,6 +209,8 @@ std::optional<Script> Script::Parse(std::string_view text, const std::string& fi
   script.fileName_ = fileName;
   int number = 0;
   size_t pos = 0;
+  double frameSeconds = kDefaultFrameSeconds;
+  double totalFrames = 0;
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
@@ -200,16 +218,18 @@ std::optional<Script> Script::Parse(std::string_view text, const std::string& fi
     pos = end + 1;
     ++number;
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    if (size_t hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
-    std::vector<std::string> words = SplitWords(raw);
-    if (words.empty()) {
-      if (end == text.size()) break;
-      continue;
-    }
     auto fail = [&](const std::string& what) {
       if (error) *error = fileName + ":" + std::to_string(number) + ": " + what;
       return std::nullopt;
     };
+    std::string why;
+    const std::optional<std::vector<std::string>> split = SplitWords(raw, &why);
+    if (!split) return fail(why);
+    const std::vector<std::string>& words = *split;
+    if (words.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
     const ScriptCommands::Spec* spec = ScriptCommands::Find(words[0]);
     if (!spec) return fail("unknown command '" + words[0] + "'");
     std::vector<std::string> args(words.begin() + 1, words.end());
@@ -218,6 +238,21 @@ std::optional<Script> Script::Parse(std::string_view text, const std::string& fi
       return fail("wrong number of arguments; usage: " + spec->usage);
     if (spec->check)
       if (auto problem = spec->check(args)) return fail(*problem + "; usage: " + spec->usage);
+    // The lines that run frames, against the frame time the lines before them set.
+    double frames = 0;
+    if (words[0] == "frame-time") frameSeconds = *ScriptCommands::ToNumber(args[0]);
+    if (words[0] == "frames") frames = *ScriptCommands::ToInt(args[0]);
+    if (words[0] == "seconds") {
+      frames = std::round(*ScriptCommands::ToNumber(args[0]) / frameSeconds);
+      if (frames > kMaxFramesPerCommand)
+        return fail(args[0] + " seconds are " + fmt::format("{:.0f}", frames) + " frames of " +
+                    fmt::format("{:g}", frameSeconds) + " s; one command runs at most " +
+                    std::to_string(kMaxFramesPerCommand) + " frames");
+    }
+    totalFrames += frames;
+    if (totalFrames > kMaxScriptFrames)
+      return fail("the script would run more than " + fmt::format("{:.0f}", kMaxScriptFrames) +
+                  " frames in all");
     script.lines_.push_back({words[0], std::move(args), number});
     if (end == text.size()) break;
   }

@@ -22,6 +22,9 @@ struct ScriptContext {
   std::function<void(int frames)> advanceFrames;
   double frameSeconds = 1.0 / 60.0;
   bool quit = false;
+  // A command could not do its work (a picture or dump that could not be written, said in the log);
+  // the script goes on, and the run ends with exit code 1.
+  bool failed = false;
   std::string fileName;
   int line = 0;
 };
