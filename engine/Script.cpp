@@ -163,7 +163,10 @@ void ScriptCommands::RegisterBuiltins() {
                       [](auto& a, ScriptContext& c) { c.advanceFrames(*ToInt(a[0])); }});
   Register("seconds", {"seconds S: run frames for S seconds of frame time", 1, 1, PositiveNumber,
                        [](auto& a, ScriptContext& c) {
-                         c.advanceFrames(int(std::llround(*ToNumber(a[0]) / c.frameSeconds)));
+                         // Checked against the frame time when the script was read; the bound
+                         // stays for a runner started on another frame time.
+                         const double frames = std::round(*ToNumber(a[0]) / c.frameSeconds);
+                         c.advanceFrames(int(std::min<double>(frames, kMaxFramesPerCommand)));
                        }});
   Register("frame-time", {"frame-time S: make each following frame last S seconds", 1, 1,
                           [](auto& a) -> std::optional<std::string> {
