@@ -121,6 +121,7 @@ int GameApp::Run() {
       }
     };
     runner.Run(*script);
+    if (runner.context().failed) code = 1;  // a picture or dump the script asked for was not written
   } else if (window.isOpen()) {
     // The player's game: it runs until the window is closed (or for --frames, at the pace of real time).
     if (options_.frames >= 0) {
@@ -169,10 +170,14 @@ int GameApp::DeliverNotifications() {
   Debug::SetLogFile(Profile::LogFile());
   if (!options_.clock.empty()) Clock::Set(*Clock::Parse(options_.clock));
   LocalNotificationService service(file);
+  service.SetIconFolder(fs::path(options_.assets) / "notifications");
   service.SetDesktop(DesktopNotifier());
   const LocalNotificationService::Delivery delivery = service.DeliverDue(Clock::Now());
   std::cout << "ballsort: " << delivery.shown << " notification(s) shown";
-  if (delivery.failed) std::cout << ", " << delivery.failed << " could not be shown and stay scheduled";
+  if (const int waiting = delivery.failed - delivery.givenUp)
+    std::cout << ", " << waiting << " could not be shown and stay scheduled";
+  if (delivery.givenUp)
+    std::cout << ", " << delivery.givenUp << " could not be shown for the third time and are given up";
   std::cout << std::endl;
   return delivery.failed ? 1 : 0;
 }

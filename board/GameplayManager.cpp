@@ -293,6 +293,9 @@ void GameplayManager::LoadCurrentLevel(bool showInertial) {
   const std::string ballTemplate = CurrentBallTemplate();
   const Vector3 tubeScale = TemplateScale(tubeTemplate);
   const Vector3 ballScale = TemplateScale(ballTemplate);
+  // A line with more balls than its tubes take (an edited level file) is said once: the first ball
+  // too many is refused by its tube, which writes the line, and the rest are not tried.
+  bool refusedOne = false;
   for (size_t i = 0; i < CurrentLevel.stackBalls.size(); ++i) {
     const stackBallsHeightMapp& line = CurrentLevel.stackBalls[i];
     StackObject* tube = TakeStackFromPool();
@@ -303,7 +306,9 @@ void GameplayManager::LoadCurrentLevel(bool showInertial) {
     tube->UpdateTubeHeight(line.stackLimit);
     tube->Clear();
     tube->limit = line.stackLimit;
-    const size_t count = line.ballsMap.size();
+    const size_t placed = std::min(line.ballsMap.size(), size_t(std::max(line.stackLimit, 0)));
+    const size_t count = line.ballsMap.size() > placed && !refusedOne ? placed + 1 : placed;
+    refusedOne = refusedOne || count > placed;
     for (size_t j = 0; j < count; ++j) {
       BallBehaviour* ball = TakeBallFromPool();
       if (!ball) break;
@@ -316,7 +321,7 @@ void GameplayManager::LoadCurrentLevel(bool showInertial) {
         continue;
       }
       ball->transform()->set_localScale(ballScale);
-      if (isHiddenLevel && j + 1 < count) ball->IsHiddenBall();
+      if (isHiddenLevel && j + 1 < placed) ball->IsHiddenBall();
       ball->PlayHoverAction();
     }
     stacks.emplace_back(tube);

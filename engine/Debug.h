@@ -1,6 +1,12 @@
 #pragma once
 // The engine log: plain lines at three levels, echoed to standard error, appended to a file in the
 // profile folder once one is set, and captured in memory so tests can read what was said.
+//
+// The file is kept under a size cap: a line that would take it past the cap first moves it to
+// "<file>.1" (replacing the one before), so the log holds the newest lines in at most two files of the
+// cap each. A line that cannot be written (a full disk) is counted, and the next line tries again; once
+// one gets through, a line says how many were lost.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,9 +35,13 @@ class Debug {
   static void Misuse(std::string_view text);
 
   // Where lines go besides memory. Echo is on by default; tests turn it off.
+  // SetLogFile is false (and a warning) if the file cannot be opened; lines then try it again.
   static void SetEcho(bool toStderr);
-  static bool SetLogFile(const std::filesystem::path& file);  // false (and a warning) if it cannot be opened
+  static bool SetLogFile(const std::filesystem::path& file, std::uintmax_t maxBytes = kMaxLogFileBytes);
   static void CloseLogFile();
+  // Where the file moves when it reaches its cap.
+  static std::filesystem::path RotatedLogFile(const std::filesystem::path& file);
+  static constexpr std::uintmax_t kMaxLogFileBytes = 2u << 20;
 
   static const std::vector<LogLine>& Captured();
   static bool Contains(std::string_view fragment);  // any captured line holds the fragment

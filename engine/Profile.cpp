@@ -226,17 +226,7 @@ bool Profile::Open(const std::filesystem::path& folder) {
     return false;
   }
   bool logged = false;
-  if (writable) {
-    const std::filesystem::path log = LogFile();
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(log, ec) && std::filesystem::file_size(log, ec) > kMaxLogBytes &&
-        !ec) {
-      std::filesystem::path old = log;
-      old += ".old";
-      std::filesystem::rename(log, old, ec);
-    }
-    logged = Debug::SetLogFile(log);
-  }
+  if (writable) logged = Debug::SetLogFile(LogFile(), kMaxLogBytes);
   const bool stored = PlayerPrefs::Open(PreferencesFile());
   // The preferences say for themselves why they cannot be saved; the folder speaks only when they can.
   if (!writable && stored) LogUnwritable(reason);

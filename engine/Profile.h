@@ -41,7 +41,7 @@ class Profile {
   static long OtherProcess();         // that process' id (0 when its lock file does not say)
   static std::string InUseMessage();  // "the profile DIR is in use by another copy of the game (process N)"
 
-  // A log file past this size is moved to "<log>.old" when the profile is opened, replacing the older one.
+  // The log's cap: past it the log moves to "<log>.1", replacing the older one (see Debug).
   static constexpr std::uintmax_t kMaxLogBytes = 2u << 20;
 };
 

@@ -3,6 +3,7 @@
 // Every line is checked before anything runs; a bad one stops the script with "FILE:LINE: what".
 // Subsystems add their own commands through ScriptCommands::Register.
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ struct ScriptContext {
   std::function<void(int frames)> advanceFrames;
   double frameSeconds = 1.0 / 60.0;
   bool quit = false;
+  // A command could not do its work (a picture or dump that could not be written, said in the log);
+  // the script goes on, and the run ends with exit code 1.
+  bool failed = false;
   std::string fileName;
   int line = 0;
 };
@@ -32,8 +36,8 @@ class ScriptCommands {
   struct Spec {
     std::string usage;  // shown in errors and in --help-script
     int minArgs = 0;
-    int maxArgs = 0;    // -1: any number
-    Check check;        // optional: a message when the arguments are wrong
+    int maxArgs = 0;  // -1: any number
+    Check check;      // optional: a message when the arguments are wrong
     Run run;
   };
   static void Register(const std::string& name, Spec spec);
@@ -67,6 +71,12 @@ class ScriptRunner {
   // Returns false when the script asked to quit.
   bool Run(const Script& script);
   ScriptContext& context() { return context_; }
+
+  // The commands run so far, in order, each with its line and the frame it started on. A command
+  // repeated on consecutive lines is one entry with "repeat", "lastLine" and "lastFrame"; past 10,000
+  // entries a last one only counts the rest ("omitted", "firstLine", "lastLine").
+  static nlohmann::json RecordJson();
+  static void ClearRecord();
 
  private:
   ScriptContext context_;

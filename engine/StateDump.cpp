@@ -18,7 +18,9 @@ std::map<std::string, StateDump::Section>& Sections() {
   return s;
 }
 
-nlohmann::json Vec(Vector3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+nlohmann::json Vec(Vector3 v) {
+  return nlohmann::json::array({v.x, v.y, v.z});
+}
 
 nlohmann::json ObjectJson(const GameObject* go) {
   nlohmann::json j;
@@ -47,8 +49,12 @@ nlohmann::json ObjectJson(const GameObject* go) {
 }
 }  // namespace
 
-void StateDump::Register(const std::string& name, Section section) { Sections()[name] = std::move(section); }
-void StateDump::Unregister(const std::string& name) { Sections().erase(name); }
+void StateDump::Register(const std::string& name, Section section) {
+  Sections()[name] = std::move(section);
+}
+void StateDump::Unregister(const std::string& name) {
+  Sections().erase(name);
+}
 
 std::vector<std::string> StateDump::SectionNames() {
   std::vector<std::string> out;
@@ -103,7 +109,13 @@ bool StateDump::WriteFile(const std::string& path) {
     return false;
   }
   out << Build().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  return bool(out);
+  // Most of it reaches the file only here, so a full disk shows only now.
+  out.close();
+  if (!out) {
+    Debug::LogError("the state dump could not be written to " + path);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace engine

@@ -119,9 +119,19 @@ std::vector<std::string> DesktopNotifier::ShowArguments(const Message& message) 
   if (!message.image.empty()) argv.push_back("--hint=string:image-path:" + message.image);
   // Everything after "--" is text, even a title that starts with a dash.
   argv.push_back("--");
-  argv.push_back(message.title);
-  argv.push_back(message.body);
+  argv.push_back(Shorten(message.title, kMaxTitleBytes));
+  argv.push_back(Shorten(message.body, kMaxBodyBytes));
   return argv;
+}
+
+std::string DesktopNotifier::Shorten(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  constexpr std::string_view kEllipsis = "\u2026";
+  if (maxBytes < kEllipsis.size()) return std::string();
+  size_t cut = maxBytes - kEllipsis.size();
+  // Back to the first byte of the character the cut would split (continuation bytes are 10xxxxxx).
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + std::string(kEllipsis);
 }
 
 std::optional<uint32_t> DesktopNotifier::Show(const Message& message) const {

@@ -3,9 +3,11 @@
 // and `gdbus` to take one off the screen again. The programs are started directly with an argument
 // vector, never through a shell, so no text of a message can change what is run. A program that hangs
 // is stopped after a few seconds.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/INotificationService.h"
@@ -29,8 +31,16 @@ class DesktopNotifier {
   // Takes a shown message off the screen; false (with a log line) when the desktop could not be asked.
   bool Close(uint32_t desktopId) const;
 
-  // The argument vector Show would run, for tests and the log.
+  // The argument vector Show would run, for tests and the log. Title and body are cut to the lengths
+  // below: a desktop shows no more, and a text past the system's limit for one argument would keep the
+  // program from starting at all.
   std::vector<std::string> ShowArguments(const Message& message) const;
+  static constexpr size_t kMaxTitleBytes = 200;
+  static constexpr size_t kMaxBodyBytes = 1000;
+
+  // At most `maxBytes` bytes of the text, cut between two characters of UTF-8 and ended with "…" when
+  // anything was cut.
+  static std::string Shorten(std::string_view text, size_t maxBytes);
 
   // How long one program may take before it is stopped.
   void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }

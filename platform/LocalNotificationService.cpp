@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <map>
 
+#include "engine/Clock.h"
 #include "engine/Debug.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +20,28 @@ constexpr int kStateScheduled = 1;
 constexpr int kStateDelivered = 2;
 // After a delivery that could not be done, the running game waits this long before it tries again.
 constexpr int64_t kRetryMs = 60'000;
+// A notification the desktop refused this many times is given up (a repeating one until its next time).
+constexpr int64_t kMaxFailures = 3;
+
+// What a row must hold to be read at all. The file is the player's, so anything may be in it: a fire
+// time outside the clock's range or a repeat interval of centuries would overflow the arithmetic of
+// delivery. The fire time stays inside the milliseconds a time point holds (about 1677 to 2262), a
+// repeat is at most a year (the game repeats daily).
+constexpr int64_t kEarliestMs = -9'223'372'036'854;
+constexpr int64_t kLatestMs = 9'223'372'036'854;
+constexpr int64_t kMaxRepeatSeconds = 366 * 86'400;
+constexpr const char* kValidRow =
+    "COALESCE(typeof(n.fire_time) = 'integer' AND n.fire_time BETWEEN -9223372036854 AND 9223372036854"
+    " AND typeof(n.repeat_seconds) = 'integer' AND n.repeat_seconds BETWEEN 0 AND 31622400"
+    " AND n.state IN (1, 2) AND typeof(n.number) = 'integer' AND n.number BETWEEN -2147483648 AND 2147483647"
+    " AND n.id BETWEEN 1 AND 2147483647 AND typeof(n.desktop_id) = 'integer'"
+    " AND n.desktop_id BETWEEN 0 AND 4294967295 AND typeof(n.failures) = 'integer'"
+    " AND n.failures BETWEEN 0 AND 1000000"
+    " AND typeof(n.title) = 'text' AND typeof(n.body) = 'text', 0)";
+static_assert(kMaxRepeatSeconds == 31622400, "kValidRow spells the bound out");
+
+// Texts of a notification in log lines are cut to this many bytes.
+constexpr size_t kLoggedTitleBytes = 80;
 
 // One prepared statement; parameters are always bound, never written into the text.
 class Statement {
@@ -64,8 +88,30 @@ int64_t ToMs(LocalNotification::TimePoint t) {
 }
 
 LocalNotification::TimePoint FromMs(int64_t ms) {
+  ms = std::clamp(ms, kEarliestMs, kLatestMs);
   return LocalNotification::TimePoint(
       std::chrono::duration_cast<LocalNotification::TimePoint::duration>(std::chrono::milliseconds(ms)));
+}
+
+// "notification 3 ("Title")" for log lines, the title cut short.
+std::string Describe(int64_t id, const std::string& title) {
+  return "notification " + std::to_string(id) + " (\"" + DesktopNotifier::Shorten(title, kLoggedTitleBytes) +
+         "\")";
+}
+
+// Whether `path` names something inside `folder` once links, "." and ".." are resolved.
+bool Inside(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(folder, ec);
+  if (ec || f.empty()) return false;
+  auto pi = p.begin();
+  for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
+    if (fi->empty() && std::next(fi) == f.end()) break;  // a trailing separator
+    if (pi == p.end() || *pi != *fi) return false;
+  }
+  return pi != p.end();
 }
 
 NotificationImportance ImportanceFrom(int64_t v) {
@@ -137,6 +183,7 @@ LocalNotificationService::LocalNotificationService(const fs::path& file) : file_
       OpenFile(kInMemory, &ignored);
     }
   }
+  DropBadRows();
   RefreshNextDue();
 }
 
@@ -193,12 +240,18 @@ bool LocalNotificationService::CreateSchema(std::string* why) {
       " id INTEGER PRIMARY KEY AUTOINCREMENT, channel TEXT NOT NULL, title TEXT NOT NULL, body TEXT NOT NULL,"
       " number INTEGER NOT NULL, small_icon TEXT NOT NULL, large_icon TEXT NOT NULL,"
       " small_icon_file TEXT NOT NULL, large_icon_file TEXT NOT NULL, fire_time INTEGER NOT NULL,"
-      " repeat_seconds INTEGER NOT NULL, state INTEGER NOT NULL, desktop_id INTEGER NOT NULL DEFAULT 0);"
+      " repeat_seconds INTEGER NOT NULL, state INTEGER NOT NULL, desktop_id INTEGER NOT NULL DEFAULT 0,"
+      " failures INTEGER NOT NULL DEFAULT 0);"
       "PRAGMA user_version = 1;");
+  // Schedules of earlier versions have no count of failed deliveries yet. The column has a default, so
+  // a game of an earlier version still reads and writes the file.
+  if (made && !Statement(db_, "SELECT failures FROM notifications LIMIT 0").ok())
+    Exec("ALTER TABLE notifications ADD COLUMN failures INTEGER NOT NULL DEFAULT 0");
   // A file of some other program may hold tables of these names with other columns.
-  Statement probe(db_,
-                  "SELECT id, channel, title, body, number, small_icon, large_icon, small_icon_file, "
-                  "large_icon_file, fire_time, repeat_seconds, state, desktop_id FROM notifications LIMIT 0");
+  Statement probe(
+      db_,
+      "SELECT id, channel, title, body, number, small_icon, large_icon, small_icon_file, "
+      "large_icon_file, fire_time, repeat_seconds, state, desktop_id, failures FROM notifications LIMIT 0");
   Statement probeChannels(db_, "SELECT id, name, description, importance FROM channels LIMIT 0");
   if (!made || !probe.ok() || !probeChannels.ok()) {
     *why = made ? "not a notification schedule" : sqlite3_errmsg(db_);
@@ -226,14 +279,54 @@ std::string LocalNotificationService::IconFile(const std::string& name) const {
   std::error_code ec;
   for (const char* ext : {".png", ".svg"}) {
     fs::path candidate = iconFolder_ / (name + ext);
-    if (fs::is_regular_file(candidate, ec)) return fs::absolute(candidate, ec).string();
+    // A link inside the folder may still point anywhere.
+    if (fs::is_regular_file(candidate, ec) && Inside(candidate, iconFolder_))
+      return fs::weakly_canonical(candidate, ec).string();
   }
   return {};
 }
 
+std::string LocalNotificationService::CheckedIcon(const std::string& stored, const std::string& name,
+                                                  int64_t id) {
+  if (stored.empty()) return {};  // none was found when it was scheduled
+  std::error_code ec;
+  // The stored path comes from the file, which anyone could have edited: only pictures inside the
+  // icon folder go to the desktop.
+  if (Inside(stored, iconFolder_)) {
+    if (fs::is_regular_file(stored, ec)) return fs::weakly_canonical(stored, ec).string();
+    return IconFile(name);  // gone since it was scheduled: look again
+  }
+  if (reportedIcons_.insert(stored).second)
+    engine::Debug::LogWarning("notifications: the icon " + DesktopNotifier::Shorten(stored, 200) + " of " +
+                              "notification " + std::to_string(id) +
+                              " lies outside the icon folder; the folder's own icon is used instead");
+  return IconFile(name);
+}
+
+void LocalNotificationService::DropBadRows() {
+  std::vector<int64_t> bad;
+  {
+    Statement s(db_,
+                (std::string("SELECT n.id, n.title FROM notifications n WHERE NOT ") + kValidRow).c_str());
+    while (s.Row()) {
+      const int64_t id = s.Int(0);
+      bad.push_back(id);
+      if (!reportedBadRows_.insert(id).second) continue;
+      engine::Debug::LogWarning("notifications: the schedule holds a notification that cannot be right (" +
+                                Describe(id, s.Text(1)) +
+                                ": a time, interval or number out of range); it is dropped");
+    }
+  }
+  if (bad.empty()) return;
+  Statement drop(db_, (std::string("DELETE FROM notifications AS n WHERE NOT ") + kValidRow).c_str());
+  drop.Run();  // a file that cannot be written keeps them; every read leaves them out all the same
+}
+
 void LocalNotificationService::RefreshNextDue() {
   nextDueMs_.reset();
-  Statement s(db_, "SELECT MIN(fire_time) FROM notifications WHERE state = ?");
+  Statement s(db_,
+              (std::string("SELECT MIN(n.fire_time) FROM notifications n WHERE n.state = ? AND ") + kValidRow)
+                  .c_str());
   s.Bind(1, kStateScheduled);
   if (s.Row() && !s.IsNull(0)) nextDueMs_ = s.Int(0);
 }
@@ -287,8 +380,9 @@ int LocalNotificationService::SendNotification(const LocalNotification& notifica
       db_,
       "INSERT INTO notifications(channel, title, body, number, small_icon, large_icon, small_icon_file, "
       "large_icon_file, fire_time, repeat_seconds, state) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  const int64_t repeat =
-      notification.repeatInterval ? std::max<int64_t>(notification.repeatInterval->count(), 0) : 0;
+  const int64_t repeat = notification.repeatInterval
+                             ? std::clamp<int64_t>(notification.repeatInterval->count(), 0, kMaxRepeatSeconds)
+                             : 0;
   s.Bind(1, channelId)
       .Bind(2, notification.title)
       .Bind(3, notification.text)
@@ -297,7 +391,7 @@ int LocalNotificationService::SendNotification(const LocalNotification& notifica
       .Bind(6, notification.largeIcon)
       .Bind(7, IconFile(notification.smallIcon))
       .Bind(8, IconFile(notification.largeIcon))
-      .Bind(9, ToMs(notification.fireTime))
+      .Bind(9, std::clamp(ToMs(notification.fireTime), kEarliestMs, kLatestMs))
       .Bind(10, repeat)
       .Bind(11, kStateScheduled);
   if (!s.Run()) {
@@ -306,7 +400,7 @@ int LocalNotificationService::SendNotification(const LocalNotification& notifica
     return -1;
   }
   const int64_t id = sqlite3_last_insert_rowid(db_);
-  const int64_t due = ToMs(notification.fireTime);
+  const int64_t due = std::clamp(ToMs(notification.fireTime), kEarliestMs, kLatestMs);
   if (!nextDueMs_ || due < *nextDueMs_) nextDueMs_ = due;
   return id > 0 && id <= INT32_MAX ? int(id) : -1;
 }
@@ -354,11 +448,14 @@ std::vector<NotificationChannel> LocalNotificationService::Channels() {
 }
 
 std::vector<NotificationRecord> LocalNotificationService::Notifications() {
+  DropBadRows();
   std::vector<NotificationRecord> out;
   Statement s(
-      db_,
-      "SELECT id, channel, title, body, number, small_icon, large_icon, fire_time, repeat_seconds, state "
-      "FROM notifications ORDER BY id");
+      db_, (std::string(
+                "SELECT n.id, n.channel, n.title, n.body, n.number, n.small_icon, n.large_icon, n.fire_time, "
+                "n.repeat_seconds, n.state FROM notifications n WHERE ") +
+            kValidRow + " ORDER BY n.id")
+               .c_str());
   while (s.Row()) {
     NotificationRecord r;
     r.id = int(s.Int(0));
@@ -384,14 +481,17 @@ void LocalNotificationService::DeliverDueIfAny(TimePoint now) {
 LocalNotificationService::Delivery LocalNotificationService::DeliverDue(TimePoint now) {
   struct Due {
     int64_t id;
-    std::string title, body, icon, image;
+    std::string channel, title, body, icon, image, iconName, imageName;
     int64_t oldFire, newFire;
+    int64_t lastDue;  // the latest of its times that has come
     int newState;
     uint32_t desktopId;
     NotificationImportance importance;
+    int64_t failures;
+    bool repeats;
   };
   Delivery delivery;
-  const int64_t nowMs = ToMs(now);
+  const int64_t nowMs = std::clamp(ToMs(now), kEarliestMs, kLatestMs);
   std::vector<Due> due;
 
   // Claim first, show afterwards: the file is never locked while the desktop is asked, and another
@@ -400,22 +500,35 @@ LocalNotificationService::Delivery LocalNotificationService::DeliverDue(TimePoin
     retryAfterMs_ = nowMs + kRetryMs;
     return delivery;
   }
+  DropBadRows();
   {
-    Statement s(
-        db_,
-        "SELECT n.id, n.title, n.body, n.small_icon_file, n.large_icon_file, n.fire_time, n.repeat_seconds, "
-        "n.desktop_id, c.importance FROM notifications n LEFT JOIN channels c ON c.id = n.channel "
-        "WHERE n.state = ? AND n.fire_time <= ? ORDER BY n.fire_time, n.id");
+    Statement s(db_,
+                (std::string("SELECT n.id, n.channel, n.title, n.body, n.small_icon_file, n.large_icon_file, "
+                             "n.fire_time, n.repeat_seconds, n.desktop_id, c.importance, n.failures, "
+                             "n.small_icon, n.large_icon FROM notifications n "
+                             "LEFT JOIN channels c ON c.id = n.channel "
+                             "WHERE n.state = ? AND n.fire_time <= ? AND ") +
+                 kValidRow + " ORDER BY n.fire_time, n.id")
+                    .c_str());
     s.Bind(1, kStateScheduled).Bind(2, nowMs);
     while (s.Row()) {
       Due d{s.Int(0),           s.Text(1),
             s.Text(2),          s.Text(3),
-            s.Text(4),          s.Int(5),
-            s.Int(5),           kStateDelivered,
-            uint32_t(s.Int(7)), ImportanceFrom(s.IsNull(8) ? 0 : s.Int(8))};
-      if (const int64_t every = s.Int(6) * 1000; every > 0) {
-        d.newFire = d.oldFire + ((nowMs - d.oldFire) / every + 1) * every;
-        d.newState = kStateScheduled;
+            s.Text(4),          s.Text(5),
+            s.Text(11),         s.Text(12),
+            s.Int(6),           s.Int(6),
+            s.Int(6),           kStateDelivered,
+            uint32_t(s.Int(8)), ImportanceFrom(s.IsNull(9) ? 0 : s.Int(9)),
+            s.Int(10),          false};
+      // The rows were checked: both times lie in the clock's range and a repeat is at most a year, so
+      // none of this can overflow.
+      if (const int64_t every = s.Int(7) * 1000; every > 0) {
+        d.lastDue = d.oldFire + (nowMs - d.oldFire) / every * every;
+        d.repeats = d.lastDue + every <= kLatestMs;  // no next time beyond the end of the clock
+        if (d.repeats) {
+          d.newFire = d.lastDue + every;
+          d.newState = kStateScheduled;
+        }
       }
       due.push_back(std::move(d));
     }
@@ -432,37 +545,84 @@ LocalNotificationService::Delivery LocalNotificationService::DeliverDue(TimePoin
     return delivery;
   }
 
-  for (const Due& d : due) {
-    const std::string what = "notification " + std::to_string(d.id) + " (\"" + d.title + "\")";
+  // A schedule with many notifications due at once (a long time away, or an edited file) shows one per
+  // channel: the newest, which says what the older ones said. The others count as shown.
+  std::map<std::string, size_t> newest;
+  std::map<std::string, int> older;
+  for (size_t i = 0; i < due.size(); ++i) {
+    auto [it, first] = newest.try_emplace(due[i].channel, i);
+    if (first) continue;
+    ++older[due[i].channel];
+    const Due& kept = due[it->second];
+    if (std::pair(due[i].lastDue, due[i].id) > std::pair(kept.lastDue, kept.id)) it->second = i;
+  }
+  for (const auto& [channel, count] : older) {
+    delivery.dropped += count;
+    engine::Debug::Log("notifications: " + std::to_string(count) + " older notification(s) of channel '" +
+                       DesktopNotifier::Shorten(channel, 40) +
+                       "' were due together with a newer one; only the newest is shown");
+  }
+
+  std::vector<size_t> shown;
+  for (const auto& [channel, index] : newest) shown.push_back(index);
+  std::sort(shown.begin(), shown.end());  // in the order of their times
+  for (const size_t index : shown) {
+    const Due& d = due[index];
+    const std::string what = Describe(d.id, d.title);
     if (!desktop_) {
       engine::Debug::Log(what + " is due; this run shows nothing on the desktop");
       ++delivery.shown;
       continue;
     }
-    std::error_code ec;
     DesktopNotifier::Message message{d.title,
                                      d.body,
-                                     fs::is_regular_file(d.icon, ec) ? d.icon : "",
-                                     fs::is_regular_file(d.image, ec) ? d.image : "",
+                                     CheckedIcon(d.icon, d.iconName, d.id),
+                                     CheckedIcon(d.image, d.imageName, d.id),
                                      d.importance,
                                      d.desktopId};
     if (auto shownAs = desktop_->Show(message)) {
-      Statement u(db_, "UPDATE notifications SET desktop_id = ? WHERE id = ?");
+      Statement u(db_, "UPDATE notifications SET desktop_id = ?, failures = 0 WHERE id = ?");
       u.Bind(1, int64_t(*shownAs)).Bind(2, d.id);
       u.Run();
       engine::Debug::Log(what + " shown");
       ++delivery.shown;
-    } else {
-      // Put it back as it was, unless the game changed it meanwhile.
-      Statement u(
-          db_,
-          "UPDATE notifications SET fire_time = ?, state = ? WHERE id = ? AND fire_time = ? AND state = ?");
-      u.Bind(1, d.oldFire).Bind(2, kStateScheduled).Bind(3, d.id).Bind(4, d.newFire).Bind(5, d.newState);
-      u.Run();
-      engine::Debug::LogWarning(what + " could not be shown; it stays scheduled");
-      ++delivery.failed;
-      retryAfterMs_ = nowMs + kRetryMs;
+      continue;
     }
+    ++delivery.failed;
+    retryAfterMs_ = nowMs + kRetryMs;
+    const int64_t failures = d.failures + 1;
+    if (failures >= kMaxFailures) {
+      // A message the desktop keeps refusing would be tried for ever. A repeating one keeps the next
+      // time it was moved on to; a single one is taken off the schedule.
+      if (d.repeats) {
+        Statement u(db_,
+                    "UPDATE notifications SET failures = 0 WHERE id = ? AND fire_time = ? AND state = ?");
+        u.Bind(1, d.id).Bind(2, d.newFire).Bind(3, d.newState);
+        u.Run();
+      } else {
+        Statement u(db_, "DELETE FROM notifications WHERE id = ? AND fire_time = ? AND state = ?");
+        u.Bind(1, d.id).Bind(2, d.newFire).Bind(3, d.newState);
+        u.Run();
+      }
+      engine::Debug::LogWarning(
+          what + " could not be shown " + std::to_string(failures) + " times; it is given up" +
+          (d.repeats ? " until its next time, " + engine::Clock::Format(FromMs(d.newFire)) : std::string()));
+      ++delivery.givenUp;
+      continue;
+    }
+    // Put it back as it was, unless the game changed it meanwhile.
+    Statement u(db_,
+                "UPDATE notifications SET fire_time = ?, state = ?, failures = ? "
+                "WHERE id = ? AND fire_time = ? AND state = ?");
+    u.Bind(1, d.oldFire)
+        .Bind(2, kStateScheduled)
+        .Bind(3, failures)
+        .Bind(4, d.id)
+        .Bind(5, d.newFire)
+        .Bind(6, d.newState);
+    u.Run();
+    engine::Debug::LogWarning(what + " could not be shown; it stays scheduled (" + std::to_string(failures) +
+                              " of " + std::to_string(kMaxFailures) + " tries)");
   }
   RefreshNextDue();
   return delivery;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/DesktopNotifier.h"
@@ -39,10 +40,14 @@ class LocalNotificationService : public INotificationService {
 
   struct Delivery {
     int shown = 0;
-    int failed = 0;  // could not be shown; they stay scheduled for the next delivery
+    int failed = 0;   // could not be shown; they stay scheduled for the next delivery
+    int dropped = 0;  // due, but a newer one of their channel was shown in their place
+    int givenUp = 0;  // could not be shown for the third time: not tried again
   };
-  // Shows every scheduled notification whose fire time has come. A repeating one is shown once however
-  // many of its times were missed, and moves on to its next time after `now`.
+  // Shows the notifications whose fire time has come: the newest of each channel, the older ones of
+  // the channel being taken as shown. A repeating one is shown once however many of its times were
+  // missed, and moves on to its next time after `now`. One the desktop refuses stays scheduled; after
+  // the third refusal it is given up (a repeating one until its next time).
   Delivery DeliverDue(TimePoint now);
   // Cheap enough for every frame: delivers only when the earliest fire time known to this process has come.
   void DeliverDueIfAny(TimePoint now);
@@ -66,6 +71,11 @@ class LocalNotificationService : public INotificationService {
   bool Exec(const char* sql);
   void CloseShown(const char* where, const std::string& channel);
   std::string IconFile(const std::string& name) const;
+  // The icon file stored with a notification when it lies in the icon folder, else the folder's icon
+  // of that name (with one log line per path refused).
+  std::string CheckedIcon(const std::string& stored, const std::string& name, int64_t id);
+  // Removes the rows that cannot be right, one log line each.
+  void DropBadRows();
   void RefreshNextDue();
 
   sqlite3* db_ = nullptr;
@@ -73,6 +83,8 @@ class LocalNotificationService : public INotificationService {
   bool persistent_ = false;
   std::optional<DesktopNotifier> desktop_;
   std::filesystem::path iconFolder_;
-  std::optional<int64_t> nextDueMs_;  // earliest fire time of a scheduled notification, as last read
-  int64_t retryAfterMs_ = 0;          // no delivery before this time after one failed
+  std::optional<int64_t> nextDueMs_;   // earliest fire time of a scheduled notification, as last read
+  int64_t retryAfterMs_ = 0;           // no delivery before this time after one failed
+  std::set<int64_t> reportedBadRows_;  // said once each, also when they cannot be removed
+  std::set<std::string> reportedIcons_;
 };

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/Clock.h"
+#include "engine/Debug.h"
 #include "progress/GameSettings.h"
 
 namespace {
@@ -44,7 +45,9 @@ void LivesManager::OnDestroy() {
   instance.Release(this);
 }
 
-int LivesManager::LivesClockAt(std::chrono::system_clock::time_point moment) {
+namespace {
+// Seconds of the local date and time of a moment since 0001-01-01 00:00:00, less LivesDeltaTime.
+int64_t LivesSeconds(std::chrono::system_clock::time_point moment) {
   const std::time_t t =
       std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(moment));
   std::tm local{};
@@ -52,11 +55,34 @@ int LivesManager::LivesClockAt(std::chrono::system_clock::time_point moment) {
   const int64_t days =
       DaysFromYearOne(int64_t(local.tm_year) + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday));
   const int64_t seconds = days * 86400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  return ClampToInt(seconds - int64_t(GameSettings::LivesDeltaTime));
+  return seconds - int64_t(GameSettings::LivesDeltaTime);
+}
+}  // namespace
+
+int LivesManager::LivesClockAt(std::chrono::system_clock::time_point moment) {
+  return ClampToInt(LivesSeconds(moment));
+}
+
+std::optional<int> LivesManager::LivesClockOf(std::chrono::system_clock::time_point moment) {
+  const int64_t seconds = LivesSeconds(moment);
+  if (seconds != ClampToInt(seconds)) return std::nullopt;
+  return int(seconds);
 }
 
 int LivesManager::GetTimeNow() {
   return LivesClockAt(engine::Clock::Now());
+}
+
+std::optional<int64_t> LivesManager::Now() {
+  const engine::Clock::TimePoint wall = engine::Clock::Now();
+  if (const auto now = LivesClockOf(wall)) return *now;
+  static bool said = false;
+  if (!said) {
+    said = true;
+    engine::Debug::LogWarning("lives: the clock reads " + engine::Clock::Format(wall) +
+                              ", beyond what the lives clock holds; the lives read full until it is back");
+  }
+  return std::nullopt;
 }
 
 int64_t LivesManager::FullRefillSeconds() const {
@@ -64,7 +90,9 @@ int64_t LivesManager::FullRefillSeconds() const {
 }
 
 int LivesManager::GetCurrentLiveCount() {
-  const int64_t now = GetTimeNow();
+  const std::optional<int64_t> clock = Now();
+  if (!clock) return GameSettings::MaxLivesCount;
+  const int64_t now = *clock;
   const int64_t full = GameSettings::TimeToGetMaxLives();
   const int64_t perLife = std::max(TotalSecToGetLive, 1);
   const int64_t count = (now + FullRefillSeconds() - full) / perLife;  // truncates toward zero
@@ -75,14 +103,15 @@ int LivesManager::GetCurrentLiveCount() {
 }
 
 void LivesManager::OnLoseLive() {
-  const int now = GetTimeNow();
-  int64_t full = GameSettings::TimeToGetMaxLives();
-  if (full < now) {
-    full = now;
-    GameSettings::TimeToGetMaxLives(now);
+  if (const std::optional<int64_t> now = Now()) {
+    int64_t full = GameSettings::TimeToGetMaxLives();
+    if (full < *now) {
+      full = *now;
+      GameSettings::TimeToGetMaxLives(int(*now));
+    }
+    GameSettings::TimeToGetMaxLives(ClampToInt(full + TotalSecToGetLive));
+    if (PlayLoseLiveParticle) PlayLoseLiveParticle();
   }
-  GameSettings::TimeToGetMaxLives(ClampToInt(full + TotalSecToGetLive));
-  if (PlayLoseLiveParticle) PlayLoseLiveParticle();
   UpdateLivesUI();
   if (GameSettings::MaxLevel() == GameSettings::CurrentLevel())
     GameSettings::LastLevelTotalAttempts(GameSettings::LastLevelTotalAttempts() + 1);
@@ -104,7 +133,7 @@ void LivesManager::OnFirstMove() {
 void LivesManager::OnGainLive() {
   if (OnBeginnerLevel()) return;
   const int64_t full = GameSettings::TimeToGetMaxLives();
-  if (full > 0) GameSettings::TimeToGetMaxLives(ClampToInt(full - TotalSecToGetLive));
+  if (full > 0 && Now()) GameSettings::TimeToGetMaxLives(ClampToInt(full - TotalSecToGetLive));
   if (UpdateLivesCount) UpdateLivesCount();
   if (EnableCompleteLevelLiveAnim) EnableCompleteLevelLiveAnim();
 }
@@ -114,7 +143,9 @@ float LivesManager::GetTimeToGetLive() const {
 }
 
 int64_t LivesManager::TimeToNextLife(int64_t full) const {
-  const int64_t d = full - GetTimeNow();
+  const std::optional<int64_t> now = Now();
+  if (!now) return 0;
+  const int64_t d = full - *now;
   if (d <= 0) return 0;
   // A whole number of lives away means the next one is a full life's time away, not due now.
   const int64_t perLife = std::max(TotalSecToGetLive, 1);
@@ -123,12 +154,16 @@ int64_t LivesManager::TimeToNextLife(int64_t full) const {
 }
 
 int LivesManager::CountFor(int64_t full) const {
-  const int64_t count = (int64_t(GetTimeNow()) + FullRefillSeconds() - full) / std::max(TotalSecToGetLive, 1);
+  const std::optional<int64_t> now = Now();
+  if (!now) return GameSettings::MaxLivesCount;
+  const int64_t count = (*now + FullRefillSeconds() - full) / std::max(TotalSecToGetLive, 1);
   return int(std::clamp<int64_t>(count, 0, GameSettings::MaxLivesCount));
 }
 
 int LivesManager::SecondsToMaxLives() const {
-  const int64_t d = int64_t(GameSettings::TimeToGetMaxLives()) - GetTimeNow();
+  const std::optional<int64_t> now = Now();
+  if (!now) return 0;
+  const int64_t d = int64_t(GameSettings::TimeToGetMaxLives()) - *now;
   return int(std::clamp<int64_t>(d, 0, FullRefillSeconds()));
 }
 
@@ -153,7 +188,8 @@ engine::Routine LivesManager::UpdateLives() {
 }
 
 nlohmann::json LivesManager::DumpState(int storedFull) const {
-  const int64_t d = int64_t(storedFull) - GetTimeNow();
+  const std::optional<int64_t> now = Now();
+  const int64_t d = now ? int64_t(storedFull) - *now : 0;
   return {
       {"count", CountFor(storedFull)}, {"timerText", DisplayTime(float(TimeToNextLife(storedFull)))},
       {"shownTimerText", timerText_},  {"secondsToMaxLives", std::clamp<int64_t>(d, 0, FullRefillSeconds())},

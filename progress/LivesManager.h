@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "engine/Component.h"
@@ -37,9 +38,16 @@ class LivesManager : public engine::ComponentT<LivesManager> {
 
   // The lives clock: local date and time as seconds since 0001-01-01 00:00:00, less
   // GameSettings::LivesDeltaTime, as a 32-bit number (seconds since 1997-05-23 16:00:00 local time).
+  // Its 32 bits hold 1929-05-05 12:45:52 to 2065-06-10 19:14:07 local time; beyond that it reads the
+  // nearest end.
   static int GetTimeNow();
   // The same for any moment.
   static int LivesClockAt(std::chrono::system_clock::time_point moment);
+  // The lives clock of a moment, or nothing when the moment lies beyond what the clock holds. While
+  // the wall clock is there no refill can be measured, so the lives read full, the timer "Full", and
+  // spending or winning back a life stores nothing: the stored refill time waits, unchanged, for the
+  // clock to come back.
+  static std::optional<int> LivesClockOf(std::chrono::system_clock::time_point moment);
 
   // Lives now, 0-5. A lives clock that went back by more than the whole refill makes it 0 and restarts
   // the refill from now.
@@ -68,6 +76,8 @@ class LivesManager : public engine::ComponentT<LivesManager> {
   int64_t FullRefillSeconds() const;
   int64_t TimeToNextLife(int64_t full) const;
   int CountFor(int64_t full) const;
+  // The lives clock now, or nothing (with one log line per run) when the wall clock lies beyond it.
+  static std::optional<int64_t> Now();
 
   engine::WaitForSeconds oneSecond_{1};  // the refresh interval
   std::string timerText_;

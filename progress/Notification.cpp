@@ -32,11 +32,13 @@ void Notification::OnApplicationPause(bool pause) {
   if (LivesManager* lives = LivesManager::instance.get()) {
     if (lives->GetCurrentLiveCount() <= 0)
       SetNotification("Plinthar Game", "Your lifes are full now ❤️, use it wisely our Hero.",
-                      now + std::chrono::seconds(lives->SecondsToMaxLives()), false);
+                      engine::Clock::Later(now, lives->SecondsToMaxLives()), false);
   } else {
     engine::Debug::LogWarning("no LivesManager in the scene; the lives-full notification is left out");
   }
-  SetNotification("Are you busy now?", "Lovely balls are waiting for you to sort it. 💪", now + kOneDay, true);
+  // Later stops at the end of the clock's range rather than overflowing past it.
+  SetNotification("Are you busy now?", "Lovely balls are waiting for you to sort it. 💪",
+                  engine::Clock::Later(now, std::chrono::duration<double>(kOneDay).count()), true);
 }
 
 void Notification::OnApplicationQuit() {

@@ -112,6 +112,23 @@ TEST_F(GameplayManagerTest, AnOverfullTubeOfALevelLineIsCutToItsCapacityAndTheBo
   EXPECT_EQ(Board(), (std::vector<std::vector<int>>{{1, 1, 1, 1}, {2}}));
 }
 
+TEST_F(GameplayManagerTest, ALevelLineWithThousandsOfBallsTooManyIsSaidOnce) {
+  // Two overfull tubes, 20,000 balls too many: one line for the level line, not one a ball.
+  std::string line = "[[1,1,1,1,2";
+  for (int i = 0; i < 10000; ++i) line += ",2";
+  line += "],[3,3,3,3";
+  for (int i = 0; i < 10000; ++i) line += ",3";
+  line += "],[]]";
+  UseLevels("Levels", {line});
+  Open();
+  int said = 0;
+  for (const auto& l : engine::Debug::Captured()) said += l.text.starts_with("Cant Exceed the balls limit=");
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(Colors(0), (std::vector<int>{1, 1, 1, 1, 2}));
+  EXPECT_EQ(Colors(1), (std::vector<int>{3, 3, 3, 3, 3}));
+  EXPECT_LE(CountLive<BallBehaviour>(), 10) << "no ball is made for the balls left out";
+}
+
 TEST_F(GameplayManagerTest, APathWithoutTheLevelLeavesAnEmptyBoardAndSaysSo) {
   UseLevels("basic", {"not a level"});
   GameSettings::hidden_level_active_android = false;

@@ -141,7 +141,7 @@ TEST_F(ProfileFolder, ALongLogIsMovedAsideWhenTheProfileOpens) {
   Debug::Log("after the move");
   Debug::CloseLogFile();
   fs::path old = log;
-  old += ".old";
+  old += ".1";
   EXPECT_EQ(fs::file_size(old), Profile::kMaxLogBytes + 10);
   EXPECT_LT(fs::file_size(log), 1000u);
 }

@@ -50,6 +50,41 @@ TEST_F(DesktopNotifierTest, LowImportanceAndReplacingAnEarlierShowing) {
                                        "--urgency=low", "--replace-id=41", "--", "t", "b"}));
 }
 
+TEST_F(DesktopNotifierTest, AHugeTitleIsCutAndTheMessageIsStillShown) {
+  // Past the system's limit for one argument the program would not even start.
+  DesktopNotifier::Message m;
+  m.title = std::string(3 << 20, 'T');
+  m.body = std::string(3 << 20, 'b');
+  DesktopNotifier notifier(desktop.notifySend, desktop.gdbus);
+  EXPECT_EQ(notifier.Show(m), 77u);
+  const auto calls = desktop.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0][calls[0].size() - 2], std::string(DesktopNotifier::kMaxTitleBytes - 3, 'T') + "…");
+  EXPECT_EQ(calls[0].back().size(), DesktopNotifier::kMaxBodyBytes);
+}
+
+TEST(DesktopNotifierText, ShortenCutsBetweenCharacters) {
+  const struct {
+    std::string text;
+    size_t max;
+    std::string expected;
+  } cases[] = {
+      {"short", 10, "short"},
+      {"exactly10!", 10, "exactly10!"},
+      {"eleven char", 10, "eleven …"},
+      {"ééééé", 8, "éé…"},  // two bytes each: the third é would be split
+      {"❤️❤️❤️", 9, "❤️…"},
+      {"❤️❤️❤️", 8,
+       "\u2764…"},     // the variation selector after the heart goes, no byte of it stays
+      {"abc", 2, ""},  // no room for the ellipsis
+  };
+  for (const auto& c : cases) {
+    const std::string out = DesktopNotifier::Shorten(c.text, c.max);
+    EXPECT_EQ(out, c.expected) << c.text << " to " << c.max;
+    EXPECT_LE(out.size(), c.max) << c.text;
+  }
+}
+
 TEST_F(DesktopNotifierTest, CloseAsksTheDesktopByIdentifier) {
   DesktopNotifier notifier(desktop.notifySend, desktop.gdbus);
   EXPECT_TRUE(notifier.Close(77));

@@ -114,16 +114,20 @@ TEST_F(LocalNotificationsTest, DueNotificationsAreDeliveredOnceAndRepeatingOnesM
   const int daily = service.SendNotification(Make("daily", start + hours(24), true), kChannel.id);
 
   EXPECT_EQ(service.DeliverDue(start + minutes(49)).shown, 0);
-  // Three and a half days later: the daily reminder missed three of its times and is shown once.
+  // Three and a half days later: the daily reminder missed three of its times and is shown once. It is
+  // the newest of the channel, so it is shown in the place of the two older ones.
   const TimePoint now = start + hours(24 * 3 + 12);
-  EXPECT_EQ(service.DeliverDue(now).shown, 3);
+  const LocalNotificationService::Delivery delivery = service.DeliverDue(now);
+  EXPECT_EQ(delivery.shown, 1);
+  EXPECT_EQ(delivery.dropped, 2);
   EXPECT_EQ(service.CheckScheduleStatus(once), NotificationStatus::Delivered);
   EXPECT_EQ(service.CheckScheduleStatus(later), NotificationStatus::Delivered);
   EXPECT_EQ(service.CheckScheduleStatus(daily), NotificationStatus::Scheduled);
   EXPECT_EQ(service.Notifications()[2].notification.fireTime, start + hours(24 * 4));
   EXPECT_EQ(service.DeliverDue(now).shown, 0) << "nothing is delivered twice";
   EXPECT_TRUE(
-      engine::Debug::Contains("notification 1 (\"once\") is due; this run shows nothing on the desktop"));
+      engine::Debug::Contains("notification 3 (\"daily\") is due; this run shows nothing on the desktop"));
+  EXPECT_TRUE(engine::Debug::Contains("2 older notification(s) of channel 'plinthar_id' were due"));
 
   service.CancelAllDisplayedNotifications();
   EXPECT_EQ(Titles(service, NotificationStatus::Delivered), std::vector<std::string>{});
@@ -155,8 +159,9 @@ TEST_F(LocalNotificationsTest, ShownOnTheDesktopWithIconsAndTakenOffAgain) {
   service.SetIconFolder(icons);
   service.SetDesktop(DesktopNotifier(desktop.notifySend, desktop.gdbus));
   service.RegisterNotificationChannel(kChannel);
+  service.RegisterNotificationChannel({"daily", "Daily", "reminders", NotificationImportance::Default});
   service.SendNotification(Make("Plinthar Game", start), kChannel.id);
-  service.SendNotification(Make("daily", start, true), kChannel.id);
+  service.SendNotification(Make("daily", start, true), "daily");
   EXPECT_EQ(service.DeliverDue(start).shown, 2);
 
   auto calls = desktop.Calls();
@@ -238,6 +243,198 @@ TEST_F(LocalNotificationsTest, AnUnreadableFileIsSetAsideAndANewScheduleStarted)
     service.RegisterNotificationChannel(kChannel);
     EXPECT_EQ(service.SendNotification(Make("t", start), kChannel.id), 1);
   }
+}
+
+// Runs SQL on the schedule file as another program (or a player with an editor) would.
+void Tamper(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "") << sql;
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+int LinesWith(const std::string& fragment) {
+  int n = 0;
+  for (const auto& l : engine::Debug::Captured()) n += l.text.find(fragment) != std::string::npos;
+  return n;
+}
+
+TEST_F(LocalNotificationsTest, RowsThatCannotBeRightAreDroppedWithOneLineEach) {
+  // Each edit goes to notification 2 of two; notification 1 stays as the game wrote it.
+  const char* edits[] = {
+      "fire_time = 9223372036854775807",
+      "fire_time = -9223372036854775807",
+      "fire_time = 9223372036855",
+      "repeat_seconds = 9223372036854775807",
+      "repeat_seconds = 31622401",
+      "repeat_seconds = -86400",
+      "fire_time = 'tomorrow'",
+      "repeat_seconds = 1e300",
+      "state = 7",
+      "number = 4294967296",
+      "desktop_id = -1",
+      "failures = -3",
+      "title = x'00ff'",
+  };
+  for (const char* edit : edits) {
+    fs::remove(file);
+    engine::Debug::ClearCaptured();
+    {
+      LocalNotificationService game(file);
+      game.RegisterNotificationChannel(kChannel);
+      game.SendNotification(Make("kept", start), kChannel.id);
+      game.SendNotification(Make("edited", start + hours(1), true), "plinthar_id");
+    }
+    Tamper(file, std::string("UPDATE notifications SET ") + edit + " WHERE id = 2");
+    LocalNotificationService service(file);
+    // Far later, so that a repeat would have to be worked out for a long time.
+    const LocalNotificationService::Delivery d = service.DeliverDue(start + hours(24 * 365 * 200));
+    EXPECT_EQ(d.shown, 1) << edit;
+    ASSERT_EQ(service.Notifications().size(), 1u) << edit;
+    EXPECT_EQ(service.Notifications()[0].notification.title, "kept") << edit;
+    EXPECT_EQ(LinesWith("cannot be right (notification 2"), 1) << edit;
+  }
+}
+
+TEST_F(LocalNotificationsTest, ARowEditedWhileTheGameRunsIsDroppedWhenRead) {
+  LocalNotificationService service(file);
+  service.RegisterNotificationChannel(kChannel);
+  service.SendNotification(Make("edited", start, true), kChannel.id);
+  Tamper(file, "UPDATE notifications SET repeat_seconds = 4611686018427387904");
+  EXPECT_TRUE(service.Notifications().empty());
+  EXPECT_EQ(service.DeliverDue(start + hours(48)).shown, 0);
+  EXPECT_EQ(LinesWith("cannot be right"), 1);
+}
+
+TEST_F(LocalNotificationsTest, IconsOutsideTheIconFolderNeverReachTheDesktop) {
+  const fs::path icons = desktop.dir + "/icons";
+  fs::create_directories(icons);
+  std::ofstream(icons / "smallicon.png") << "png";
+  std::ofstream(icons / "largeicon.svg") << "<svg/>";
+  std::ofstream(desktop.dir + "/secret.png") << "not for the desktop";
+  fs::create_symlink(desktop.dir + "/secret.png", icons / "linked.png");
+
+  const std::string secret = desktop.dir + "/secret.png";
+  const struct {
+    std::string smallFile, largeFile;
+  } cases[] = {
+      {secret, "/etc/passwd"},
+      {(icons / ".." / "secret.png").string(), (icons / "..").string()},
+      {(icons / "linked.png").string(), icons.string() + "-other/largeicon.svg"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(file);
+    fs::remove(desktop.log);
+    engine::Debug::ClearCaptured();
+    LocalNotificationService service(file);
+    service.SetIconFolder(icons);
+    service.SetDesktop(DesktopNotifier(desktop.notifySend, desktop.gdbus));
+    service.RegisterNotificationChannel(kChannel);
+    service.SendNotification(Make("t", start), kChannel.id);
+    Tamper(file, "UPDATE notifications SET small_icon_file = '" + c.smallFile + "', large_icon_file = '" +
+                     c.largeFile + "'");
+    ASSERT_EQ(service.DeliverDue(start).shown, 1);
+    const auto calls = desktop.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    // The folder's own icons of those names are shown instead.
+    EXPECT_EQ(calls[0][4], "--icon=" + fs::canonical(icons / "smallicon.png").string()) << c.smallFile;
+    EXPECT_EQ(calls[0][5], "--hint=string:image-path:" + fs::canonical(icons / "largeicon.svg").string())
+        << c.largeFile;
+    EXPECT_EQ(LinesWith("lies outside the icon folder"), 2) << c.smallFile;
+  }
+  // A notification named after the linked picture does not get it either.
+  fs::remove(file);
+  fs::remove(desktop.log);
+  LocalNotificationService service(file);
+  service.SetIconFolder(icons);
+  service.SetDesktop(DesktopNotifier(desktop.notifySend, desktop.gdbus));
+  service.RegisterNotificationChannel(kChannel);
+  LocalNotification n = Make("t", start);
+  n.smallIcon = "linked";
+  service.SendNotification(n, kChannel.id);
+  ASSERT_EQ(service.DeliverDue(start).shown, 1);
+  const auto calls = desktop.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  for (const std::string& word : calls[0]) EXPECT_EQ(word.find("secret"), std::string::npos) << word;
+}
+
+TEST_F(LocalNotificationsTest, ANotificationRefusedThreeTimesIsGivenUp) {
+  const std::string broken = desktop.Script("broken-notify", "exit 1\n");
+  {
+    LocalNotificationService game(file);
+    game.RegisterNotificationChannel(kChannel);
+    game.SendNotification(Make("once", start), kChannel.id);
+    game.SendNotification(Make("daily", start, true), "plinthar_id");
+  }
+  // Each try is its own run, as the delivery command started by a timer makes them: the count of
+  // refusals is kept in the file.
+  const auto tryOnce = [&](TimePoint at) {
+    LocalNotificationService service(file);
+    service.SetDesktop(DesktopNotifier(broken, desktop.gdbus));
+    return service.DeliverDue(at);
+  };
+  // One channel: the newer of the two ("daily", the same time but sent later) is the one tried.
+  for (int i = 1; i <= 2; ++i) {
+    const auto d = tryOnce(start + minutes(i));
+    EXPECT_EQ(d.failed, 1);
+    EXPECT_EQ(d.givenUp, 0);
+  }
+  auto third = tryOnce(start + minutes(3));
+  EXPECT_EQ(third.givenUp, 1);
+  EXPECT_TRUE(engine::Debug::Contains("could not be shown 3 times; it is given up until its next time"));
+  LocalNotificationService after(file);
+  const auto rows = after.Notifications();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].notification.fireTime, start + hours(24)) << "the daily reminder waits for its next time";
+  EXPECT_EQ(rows[1].status, NotificationStatus::Scheduled);
+  EXPECT_EQ(tryOnce(start + minutes(4)).failed, 0) << "nothing is due until tomorrow";
+
+  // A single notification is taken off the schedule after its third refusal.
+  fs::remove(file);
+  {
+    LocalNotificationService game(file);
+    game.RegisterNotificationChannel(kChannel);
+    game.SendNotification(Make("once", start), kChannel.id);
+  }
+  for (int i = 1; i <= 3; ++i) tryOnce(start + minutes(i));
+  const size_t calls = desktop.Calls().size();
+  EXPECT_TRUE(LocalNotificationService(file).Notifications().empty());
+  tryOnce(start + minutes(10));
+  EXPECT_EQ(desktop.Calls().size(), calls) << "never tried again";
+}
+
+TEST_F(LocalNotificationsTest, ManyDueAtOnceShowOnlyTheNewestOfEachChannel) {
+  {
+    LocalNotificationService game(file);
+    game.RegisterNotificationChannel(kChannel);
+    game.RegisterNotificationChannel({"other", "Other", "other things", NotificationImportance::Low});
+    game.SendNotification(Make("other channel", start), "other");
+  }
+  // An edited file with a thousand and one notifications due.
+  std::string sql = "BEGIN;";
+  for (int i = 0; i <= 1000; ++i)
+    sql +=
+        "INSERT INTO notifications(channel, title, body, number, small_icon, large_icon, small_icon_file,"
+        " large_icon_file, fire_time, repeat_seconds, state) VALUES('plinthar_id', 'n" +
+        std::to_string(i) + "', 'b', 1, '', '', '', '', " +
+        std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>((start + seconds(i)).time_since_epoch())
+                .count()) +
+        ", 0, 1);";
+  Tamper(file, sql + "COMMIT;");
+  LocalNotificationService service(file);
+  service.SetDesktop(DesktopNotifier(desktop.notifySend, desktop.gdbus));
+  const auto d = service.DeliverDue(start + hours(1));
+  EXPECT_EQ(d.shown, 2);
+  EXPECT_EQ(d.dropped, 1000);
+  const auto calls = desktop.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].back(), "other channel text");
+  EXPECT_EQ(calls[1][calls[1].size() - 2], "n1000");
+  EXPECT_EQ(service.DeliverDue(start + hours(2)).shown, 0) << "the older ones count as shown";
 }
 
 TEST_F(LocalNotificationsTest, AFolderThatCannotHoldTheFileKeepsTheScheduleInMemory) {

@@ -182,6 +182,53 @@ TEST_F(LivesTest, AClockSetBackRestartsTheRefillOnlyBeyondAFullRefill) {
   }
 }
 
+TEST_F(LivesTest, AtTheEndsOfTheClockTheLivesStayInRangeAndNothingStoredIsLost) {
+  // From a refill two lives away, the clock is set to times near and beyond the ends of the 32-bit
+  // lives clock and of the wall clock; a life is then spent.
+  const struct {
+    const char* local;
+    int count, countAfterLoss;
+    const char* timer;
+    bool stored;  // whether the loss is stored
+  } cases[] = {
+      {"2065-06-10T18:24:07", 5, 4, "10:0", true},   // 3000 s before the lives clock ends
+      {"2065-06-10T19:14:08", 5, 5, "Full", false},  // one second past its end
+      {"2262-04-10T12:00:00", 5, 5, "Full", false},  // the last day of the wall clock
+      {"1677-09-22T12:00:00", 5, 5, "Full", false},  // its first day
+      {"1929-05-05T12:45:51", 5, 5, "Full", false},  // a second before the lives clock begins
+  };
+  for (const auto& c : cases) {
+    engine::Clock::Set(*engine::Clock::Parse(kStart));
+    GameSettings::TimeToGetMaxLives(kStartLivesClock + 1200);
+    engine::Clock::Set(*engine::Clock::Parse(c.local));
+    const int before = Full();
+    EXPECT_EQ(lives->GetCurrentLiveCount(), c.count) << c.local;
+    EXPECT_EQ(Full(), before) << c.local;
+    lives->OnLoseLive();
+    EXPECT_EQ(Full() != before, c.stored) << c.local;
+    EXPECT_EQ(lives->GetCurrentLiveCount(), c.countAfterLoss) << c.local;
+    lives->UpdateLivesUI();
+    EXPECT_EQ(lives->timerText(), c.timer) << c.local;
+    EXPECT_GE(lives->SecondsToMaxLives(), 0);
+    EXPECT_LE(lives->SecondsToMaxLives(), 3000);
+    const nlohmann::json dump = lives->DumpState(Full());
+    EXPECT_EQ(dump["count"], c.countAfterLoss) << c.local;
+    EXPECT_EQ(dump["timerText"], c.timer) << c.local;
+    lives->OnGainLive();
+    if (!c.stored) {
+      EXPECT_EQ(Full(), before) << c.local << ": a win stores nothing either";
+    }
+  }
+  // Back on an ordinary day the refill is where it was left.
+  engine::Clock::Set(*engine::Clock::Parse(kStart));
+  GameSettings::TimeToGetMaxLives(kStartLivesClock + 1200);
+  engine::Clock::Set(*engine::Clock::Parse("2262-04-10T12:00:00"));
+  lives->OnLoseLive();
+  engine::Clock::Set(*engine::Clock::Parse(kStart));
+  EXPECT_EQ(lives->GetCurrentLiveCount(), 3);
+  EXPECT_EQ(Full(), kStartLivesClock + 1200);
+}
+
 TEST_F(LivesTest, TheDisplayIsRefreshedOnceASecond) {
   engine.RunSeconds(3.5);
   EXPECT_EQ(timerTexts.size(), 4u);  // on the first frame, then after each second

@@ -2,7 +2,12 @@
 
 #include <SDL_image.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/Debug.h"
 #include "engine/Screen.h"
@@ -54,6 +59,47 @@ bool Prepare() {
   k.scene = std::make_unique<SceneRenderer>(k.renderer);
   return true;
 }
+// An SDL stream that appends what is written to a byte vector.
+bool EncodePng(SDL_Surface* surface, std::vector<unsigned char>& out) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return false;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &out;
+  rw->size = [](SDL_RWops* ops) -> Sint64 {
+    return Sint64(static_cast<std::vector<unsigned char>*>(ops->hidden.unknown.data1)->size());
+  };
+  rw->seek = [](SDL_RWops* ops, Sint64, int) -> Sint64 {
+    return Sint64(static_cast<std::vector<unsigned char>*>(ops->hidden.unknown.data1)->size());
+  };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* ops, const void* data, size_t size, size_t count) -> size_t {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(ops->hidden.unknown.data1);
+    const auto* from = static_cast<const unsigned char*>(data);
+    bytes->insert(bytes->end(), from, from + size * count);
+    return count;
+  };
+  rw->close = [](SDL_RWops*) -> int { return 0; };  // freed below
+  const bool ok = IMG_SavePNG_RW(surface, rw, 0) == 0;
+  SDL_FreeRW(rw);
+  return ok && !out.empty();
+}
+
+// Writes the bytes and checks every step up to the close, where a full disk often shows first.
+bool WriteWhole(const std::filesystem::path& file, const std::vector<unsigned char>& bytes,
+                std::string* why) {
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+  const int error = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (written && closed) return true;
+  *why = std::strerror(written ? errno : error);
+  return false;
+}
+
 }  // namespace
 
 SceneRenderer* Screenshot::Renderer() {
@@ -78,10 +124,18 @@ bool Screenshot::Save(const std::filesystem::path& file) {
     Debug::LogError("the picture " + file.string() + " was not written");
     return false;
   }
-  const bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
+  // Encoded in memory first: the image library does not check what its writes to the file return,
+  // and a full disk would pass for a picture written.
+  std::vector<unsigned char> png;
+  const bool encoded = EncodePng(s, png);
   SDL_FreeSurface(s);
-  if (!ok) {
+  if (!encoded) {
     Debug::LogError("the picture " + file.string() + " could not be written (" + IMG_GetError() + ")");
+    return false;
+  }
+  std::string why;
+  if (!WriteWhole(file, png, &why)) {
+    Debug::LogError("the picture " + file.string() + " could not be written (" + why + ")");
     return false;
   }
   Debug::Log("picture written: " + file.string());
@@ -91,7 +145,9 @@ bool Screenshot::Save(const std::filesystem::path& file) {
 void Screenshot::RegisterScriptCommands() {
   using SC = ScriptCommands;
   SC::Register("screenshot", {"screenshot FILE: write a PNG picture of the frame now", 1, 1, nullptr,
-                              [](const std::vector<std::string>& a, ScriptContext&) { Save(a[0]); }});
+                              [](const std::vector<std::string>& a, ScriptContext& c) {
+                                if (!Save(a[0])) c.failed = true;
+                              }});
   auto size = [](const std::vector<std::string>& a) -> std::optional<std::string> {
     for (const std::string& s : a) {
       auto v = SC::ToInt(s);
