@@ -76,7 +76,7 @@ RateUs* RateUs::Build(engine::Transform* parent) {
   rate->onClick.AddListener(popup, &RateUs::Rate);
   popup->rateButton = rate->gameObject();
   engine::Button* close =
-      RoundButton(kCloseButtonName, frame.frame, {420, 340}, 120, Red(), "icon_close", 0.56f);
+      RoundButton(kCloseButtonName, frame.frame, {450, 190}, 120, Red(), "icon_close", 0.56f);
   close->onClick.AddListener(popup, &RateUs::Close);
   panel->gameObject()->SetActive(false);
   return popup;

@@ -24,16 +24,16 @@ ConsentFormDialog* ConsentFormDialog::Build(engine::Transform* parent) {
   auto* dialog = root->AddComponent<ConsentFormDialog>();
   engine::RectTransform* shade = Rect("ConsentPanel", rootRect, {0, 0}, {1080, 1920});
   Panel(shade, Color::FromBytes(0, 0, 0, 0xB0));
-  const Popup popup = PopupFrame("Card", shade, {0, 0}, {920, 1040}, "Your privacy");
+  const Popup popup = PopupFrame("Card", shade, {0, 0}, {920, 900}, "Your privacy");
   engine::RectTransform* card = popup.frame;
   dialog->title = popup.title;
-  FittedLabel(Rect("Body", card, {0, 140}, {780, 420}),
+  FittedLabel(Rect("Body", card, {0, 150}, {760, 300}),
               "Ball Sort shows ads to stay free. May our ad partners use data from this device to choose the "
               "ads you see? You can change your answer at any time under Privacy Settings.",
               42, PopupInk(), false);
-  auto* accept = ArtButton(kAcceptButtonName, card, {0, -190}, {700, 150}, "AGREE", Green(), 60);
-  auto* reject = ArtButton(kRejectButtonName, card, {0, -350}, {700, 144}, "DO NOT AGREE", Blue(), 52);
-  auto* close = RoundButton(kCloseButtonName, card, {430, 500}, 120, Red(), "icon_close", 0.56f);
+  auto* accept = ArtButton(kAcceptButtonName, card, {0, -120}, {700, 150}, "AGREE", Green(), 60);
+  auto* reject = ArtButton(kRejectButtonName, card, {0, -280}, {700, 144}, "DO NOT AGREE", Blue(), 52);
+  auto* close = RoundButton(kCloseButtonName, card, {450, 260}, 120, Red(), "icon_close", 0.56f);
   accept->onClick.AddListener(dialog, [dialog] { dialog->Answer(ConsentAnswer::Accept); });
   reject->onClick.AddListener(dialog, [dialog] { dialog->Answer(ConsentAnswer::Reject); });
   close->onClick.AddListener(dialog, [dialog] { dialog->Answer(ConsentAnswer::Dismiss); });

@@ -48,7 +48,9 @@ TEST_F(UiTextFitTest, TheLargestSizeThatFitsIsChosenAndNeverLessThanTheFloor) {
   for (const Case& c : cases) {
     engine::Text* label = MakeLabel(c.box, c.text, c.wrap, c.max, c.min);
     EXPECT_EQ(label->fontSize, c.expected) << c.what;
-    if (c.expected > c.min) EXPECT_TRUE(engine::TextFit::Fits(*label)) << c.what;
+    if (c.expected > c.min) {
+      EXPECT_TRUE(engine::TextFit::Fits(*label)) << c.what;
+    }
     if (c.expected < c.max) {
       label->fontSize = c.expected + 1;
       EXPECT_FALSE(engine::TextFit::Fits(*label)) << c.what << ": one size up still fits";
