@@ -17,6 +17,10 @@ using namespace services_ui;
 
 namespace {
 
+// Where the card's line sits over the countdown, and alone between the picture and the frame's foot.
+constexpr float kLineY = -395;
+constexpr float kLineAloneY = -445;
+
 engine::Image* Picture(const std::string& name, engine::Transform* parent, engine::Vector2 position,
                        engine::Vector2 size) {
   engine::Image* image = Panel(Rect(name, parent, position, size), Color::white());
@@ -53,42 +57,62 @@ HouseAdsOverlay* HouseAdsOverlay::Build() {
   canvas->referenceResolution = {1080, 1920};
   auto* overlay = root->AddComponent<HouseAdsOverlay>();
   overlay->jingle = root->AddComponent<engine::AudioSource>();
-  const Color ink = Color::FromBytes(0x22, 0x26, 0x3A);
-
-  // The banner: a white strip along the bottom edge.
+  // The banner: a dark indigo strip along the bottom edge with a light rim on top, the promoted ball
+  // on the left, the title over its line, and the AD mark on the right.
   engine::RectTransform* strip = Rect(kBannerName, rootRect, {0, 80}, {1080, 160}, {0.5f, 0});
-  Panel(strip, Color::white());
-  overlay->bannerPicture = Picture("Picture", strip, {-420, 0}, {140, 140});
-  overlay->bannerText = Label(Rect("Text", strip, {90, 0}, {820, 140}), "", 44, ink);
+  Panel(strip, Color::FromBytes(0x1A, 0x1F, 0x52));
+  Panel(Rect("Rim", strip, {0, 77}, {1080, 6}), Color::FromBytes(0x6C, 0x7B, 0xE8))->raycastTarget = false;
+  engine::Image* well = ArtImage(Rect("Well", strip, {-440, 0}, {136, 136}), "panel_inset", true);
+  well->raycastTarget = false;
+  overlay->bannerPicture = Picture("Picture", well->rectTransform(), {0, 0}, {108, 108});
+  overlay->bannerTitle = FittedLabel(Rect("Title", strip, {20, 30}, {740, 64}), "", 48, Color::white(), true,
+                                     engine::TextAnchor::MiddleLeft);
+  overlay->bannerText =
+      FittedLabel(Rect("Text", strip, {20, -32}, {740, 52}), "", 36, Color::FromBytes(0xC9, 0xD0, 0xF5),
+                  false, engine::TextAnchor::MiddleLeft);
+  overlay->bannerTitle->wrap = false;
+  overlay->bannerText->wrap = false;
+  engine::RectTransform* mark = Rect("AdMark", strip, {470, 40}, {92, 52});
+  ArtImage(mark, "panel_pill", true, Color::FromBytes(0x0B, 0x0E, 0x24))->raycastTarget = false;
+  Label(Rect("Text", mark, {0, 0}, {92, 52}), "AD", 30, Color::FromBytes(0xFF, 0xD5, 0x4A));
   overlay->banner = strip->gameObject();
 
-  // The full-screen card: a shade that takes every tap, the promoted art, texts and the close button.
+  // The full-screen card: a shade that takes every tap, and the popup on it: the title ribbon, the
+  // promoted art in a sunken well, its line, and the countdown (with the video badge on a reward).
   engine::RectTransform* shade = Rect(kCardName, rootRect, {0, 0}, {1080, 1920});
   Panel(shade, Color::FromBytes(0x0B, 0x0E, 0x24, 0xF2));
-  engine::RectTransform* frame = Rect("Frame", shade, {0, 60}, {900, 1380});
-  Panel(frame, Color::FromBytes(0x1A, 0x1F, 0x52));
-  overlay->cardBackground = Picture("Background", frame, {0, 130}, {860, 860});
+  const Popup popup = PopupFrame("Frame", shade, {0, -10}, {920, 1200}, "");
+  engine::RectTransform* frame = popup.frame;
+  overlay->cardTitle = popup.title;
+  engine::RectTransform* art = Rect("Art", frame, {0, 60}, {800, 800});
+  ArtImage(art, "panel_inset", true, Color::FromBytes(0x1A, 0x1F, 0x52))->raycastTarget = false;
+  overlay->cardBackground = Picture("Background", art, {0, 0}, {760, 760});
   overlay->cardBackground->preserveAspect = false;
-  overlay->cardPicture = Picture("Tube", frame, {0, 130}, {240, 640});
-  overlay->cardBall1 = Picture("Ball1", frame, {-250, 0}, {130, 130});
-  overlay->cardBall2 = Picture("Ball2", frame, {250, 180}, {130, 130});
-  overlay->cardBall3 = Picture("Ball3", frame, {250, -10}, {130, 130});
-  overlay->cardTitle = Label(Rect("Title", frame, {0, -390}, {840, 110}), "", 72, Color::white());
-  overlay->cardText = Label(Rect("Text", frame, {0, -480}, {840, 80}), "", 42, Color::white(), false);
+  overlay->cardPicture = Picture("Tube", art, {0, 0}, {240, 640});
+  overlay->cardBall1 = Picture("Ball1", art, {-250, -130}, {130, 130});
+  overlay->cardBall2 = Picture("Ball2", art, {250, 50}, {130, 130});
+  overlay->cardBall3 = Picture("Ball3", art, {250, -140}, {130, 130});
+  overlay->cardText = FittedLabel(Rect("Text", frame, {0, kLineY}, {780, 90}), "", 46, PopupInk());
+  engine::RectTransform* timer = Rect("Timer", frame, {0, -500}, {700, 110});
+  ArtImage(timer, "panel_dark", true, Color::FromBytes(0x1A, 0x1F, 0x52))->raycastTarget = false;
+  overlay->countdownBadge = ArtImage(Rect("VideoBadge", timer, {-290, 0}, {96, 96}), "badge_video");
+  overlay->countdownBadge->raycastTarget = false;
   overlay->countdownText =
-      Label(Rect("Countdown", frame, {0, -590}, {840, 90}), "", 46, Color::FromBytes(0xFF, 0xD5, 0x4A));
-  engine::Button* close = Button(kCloseButtonName, shade, {-90, -90}, {130, 130}, "X",
-                                 Color::FromBytes(0xE5, 0x4C, 0x5D), 60, {1, 1});
+      FittedLabel(Rect("Countdown", timer, {40, 0}, {560, 80}), "", 44, Color::FromBytes(0xFF, 0xD5, 0x4A));
+  overlay->countdownText->wrap = false;
+  overlay->timer = timer->gameObject();
+  engine::Button* close =
+      RoundButton(kCloseButtonName, shade, {-110, -110}, 150, Red(), "icon_close", 0.56f, {1, 1});
   close->onClick.AddListener(overlay, &HouseAdsOverlay::OnClose);
   overlay->closeButton = close;
-  overlay->closeCaption =
-      close->gameObject()->transform()->GetChild(0)->gameObject()->GetComponent<engine::Text>();
-  Label(Rect("AdMark", shade, {90, -90}, {140, 70}, {0, 1}), "AD", 40, Color::FromBytes(0xFF, 0xD5, 0x4A));
+  engine::RectTransform* adMark = Rect("AdMark", shade, {110, -110}, {120, 72}, {0, 1});
+  ArtImage(adMark, "panel_pill", true, Color::FromBytes(0x1A, 0x1F, 0x52))->raycastTarget = false;
+  Label(Rect("Text", adMark, {0, 0}, {120, 72}), "AD", 40, Color::FromBytes(0xFF, 0xD5, 0x4A));
   overlay->card = shade->gameObject();
 
-  // Where the audio logo is drawn: a dark rounded square above the banner, right side.
+  // Where the audio logo is drawn: a dark rounded panel above the banner, right side.
   engine::RectTransform* logo = Rect(kAudioLogoName, rootRect, {-170, 380}, {260, 260}, {1, 0});
-  Panel(logo, Color::black())->raycastTarget = false;
+  ArtImage(logo, "panel_dark", true, Color::black())->raycastTarget = false;
   overlay->audioLogoRect = logo;
   Picture("Logo", logo, {0, 30}, {150, 150});
   SetSprite(logo->GetChild(0)->gameObject()->GetComponent<engine::Image>(), "ball_set1_blue");
@@ -125,7 +149,8 @@ void HouseAdsOverlay::LateUpdate() {
     if (strip) {
       const Promotion promo = PromotionFor(strip->creative);
       SetSprite(bannerPicture.get(), promo.ball + "_orange");
-      if (engine::Text* t = bannerText.get()) t->set_text(promo.title + " " + promo.text);
+      if (engine::Text* t = bannerTitle.get()) t->set_text(promo.title);
+      if (engine::Text* t = bannerText.get()) t->set_text(promo.text);
     }
     if (b->activeSelf() != bool(strip)) b->SetActive(bool(strip));
   }
@@ -149,6 +174,19 @@ void HouseAdsOverlay::LateUpdate() {
       else if (!showing->canClose())
         countdown = "You can close this in " + std::to_string(seconds) + " s";
       if (engine::Text* t = countdownText.get()) t->set_text(countdown);
+      // The timer's pill shows only while it counts; the film badge marks a clip that pays a reward.
+      // Without it the line moves down into its place, so no empty band is left.
+      if (engine::GameObject* pill = timer.get(); pill && pill->activeSelf() == countdown.empty())
+        pill->SetActive(!countdown.empty());
+      if (engine::Text* t = cardText.get())
+        t->rectTransform()->set_anchoredPosition({0, countdown.empty() ? kLineAloneY : kLineY});
+      if (engine::Image* badge = countdownBadge.get())
+        if (engine::GameObject* go = badge->gameObject();
+            go->activeSelf() != (showing->format == AdFormat::Rewarded))
+          go->SetActive(showing->format == AdFormat::Rewarded);
+      // The text makes room for the badge only when there is one.
+      if (engine::Text* t = countdownText.get())
+        t->rectTransform()->set_anchoredPosition({showing->format == AdFormat::Rewarded ? 40.0f : 0.0f, 0});
       if (engine::Button* close = closeButton.get()) {
         close->set_interactable(showing->canClose());
         close->gameObject()->SetActive(showing->canClose());

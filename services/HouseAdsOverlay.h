@@ -34,9 +34,10 @@ class HouseAdsOverlay : public engine::ComponentT<HouseAdsOverlay> {
   // The jingle of the audio logo ad.
   static constexpr const char* kJingleClip = "win";
 
-  engine::Ref<engine::GameObject> banner, card, audioLogo;
-  engine::Ref<engine::Image> bannerPicture, cardBackground, cardPicture, cardBall1, cardBall2, cardBall3;
-  engine::Ref<engine::Text> bannerText, cardTitle, cardText, countdownText, closeCaption;
+  engine::Ref<engine::GameObject> banner, card, audioLogo, timer;
+  engine::Ref<engine::Image> bannerPicture, cardBackground, cardPicture, cardBall1, cardBall2, cardBall3,
+      countdownBadge;
+  engine::Ref<engine::Text> bannerTitle, bannerText, cardTitle, cardText, countdownText;
   engine::Ref<engine::Button> closeButton;
   engine::Ref<engine::RectTransform> audioLogoRect;
   engine::Ref<engine::AudioSource> jingle;

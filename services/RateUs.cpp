@@ -14,40 +14,15 @@
 #include "platform/PlatformConfig.h"
 #include "platform/PlatformServices.h"
 #include "progress/GameSettings.h"
+#include "services/ServicesUi.h"
 
 using engine::Color;
 using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
+using namespace services_ui;
 
 namespace {
-
-RectTransform* MakeRect(const std::string& name, engine::Transform* parent, Vector2 position, Vector2 size) {
-  GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
-  auto* rt = static_cast<RectTransform*>(go->transform());
-  rt->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
-  return rt;
-}
-
-engine::Text* MakeLabel(RectTransform* rt, const std::string& text, int fontSize) {
-  auto* label = rt->gameObject()->AddComponent<engine::Text>();
-  label->fontSize = fontSize;
-  label->alignment = engine::TextAnchor::MiddleCenter;
-  label->bold = true;
-  label->color = Color::white();
-  label->raycastTarget = false;
-  label->set_text(text);
-  return label;
-}
-
-engine::Button* MakeButton(const std::string& name, RectTransform* parent, Vector2 position, Vector2 size,
-                           Color color, const std::string& text) {
-  RectTransform* rt = MakeRect(name, parent, position, size);
-  rt->gameObject()->AddComponent<engine::Image>()->color = color;
-  auto* button = rt->gameObject()->AddComponent<engine::Button>();
-  if (!text.empty()) MakeLabel(MakeRect("Label", rt, {0, 0}, size), text, 56);
-  return button;
-}
 
 void Record(std::string_view what, nlohmann::json details = nullptr) {
   if (PlatformServices* services = PlatformServices::Current())
@@ -67,34 +42,41 @@ RateUs* RateUs::Build(engine::Transform* parent) {
     canvas->sortingOrder = kSortingOrder;
     canvas->referenceResolution = {1080, 1920};
   }
-  RectTransform* panel = MakeRect(kPanelName, rootRect, {0, 0}, {900, 720});
-  panel->gameObject()->AddComponent<engine::Image>()->color = Color::FromBytes(0x1A, 0x1F, 0x52, 0xF4);
-  MakeLabel(MakeRect("RateUsTitle", panel, {0, 240}, {820, 120}), "Enjoying the game?", 64);
+  // A shade that takes every tap, and the popup on it.
+  RectTransform* panel = Rect(kPanelName, rootRect, {0, 0}, {1080, 1920});
+  Panel(panel, Color::FromBytes(0, 0, 0, 0xB0));
+  const Popup frame = PopupFrame("RateUsFrame", panel, {0, 0}, {900, 760}, "Enjoying the game?");
   auto* popup = panel->gameObject()->AddComponent<RateUs>();
+  popup->hint = FittedLabel(Rect("RateUsHint", frame.frame, {0, -190}, {740, 120}),
+                            "Tap a star to rate Ball Sort", 48, PopupMuted(), false)
+                    ->gameObject();
+  FittedLabel(Rect("RateUsLine", frame.frame, {0, 170}, {740, 90}), "How many stars would you give us?", 46,
+              PopupInk());
 
-  // Each star is a dim button with the filled star over it; the filled one shows up to the rating.
+  // Each star is a button showing the empty star, with the filled star over it; the filled one shows
+  // up to the rating.
   const float spacing = 150;
   for (int k = 1; k <= kStarCount; ++k) {
-    const Vector2 at{(k - 3) * spacing, 40};
-    engine::Button* star = MakeButton(kStarButtonPrefix + std::to_string(k), panel, at, {130, 130},
-                                      Color::FromBytes(0x3A, 0x40, 0x78), "");
-    RectTransform* filled =
-        MakeRect("Filled", static_cast<RectTransform*>(star->gameObject()->transform()), {0, 0}, {110, 110});
-    auto* picture = filled->gameObject()->AddComponent<engine::Image>();
-    picture->color = Color::FromBytes(0xFF, 0xC8, 0x2E);
+    const Vector2 at{(k - 3) * spacing, 20};
+    RectTransform* starRect = Rect(kStarButtonPrefix + std::to_string(k), frame.frame, at, {140, 140});
+    engine::Image* empty = ArtImage(starRect, "star_empty", false, Color::FromBytes(0xC3, 0xC8, 0xD2));
+    auto* star = starRect->gameObject()->AddComponent<engine::Button>();
+    star->targetGraphic = empty;
+    ArtTints(star);
+    engine::Image* picture = ArtImage(Rect("Filled", starRect, {0, 0}, {140, 140}), "star_filled", false,
+                                      Color::FromBytes(0xFF, 0xC2, 0x1A));
     picture->raycastTarget = false;
-    popup->stars.emplace_back(filled->gameObject());
+    popup->stars.emplace_back(picture->gameObject());
     engine::Ref<RateUs> self(popup);
     star->onClick.AddListener(popup, [self, k] {
       if (RateUs* me = self.get()) me->SetStars(k);
     });
   }
-  engine::Button* rate =
-      MakeButton(kRateButtonName, panel, {0, -170}, {420, 140}, Color::FromBytes(0x2F, 0x6B, 0xE8), "RATE");
+  engine::Button* rate = ArtButton(kRateButtonName, frame.frame, {0, -190}, {440, 150}, "RATE", Green(), 60);
   rate->onClick.AddListener(popup, &RateUs::Rate);
   popup->rateButton = rate->gameObject();
   engine::Button* close =
-      MakeButton(kCloseButtonName, panel, {380, 290}, {100, 100}, Color::FromBytes(0x55, 0x5B, 0x8A), "X");
+      RoundButton(kCloseButtonName, frame.frame, {450, 190}, 120, Red(), "icon_close", 0.56f);
   close->onClick.AddListener(popup, &RateUs::Close);
   panel->gameObject()->SetActive(false);
   return popup;
@@ -118,6 +100,7 @@ void RateUs::Open() {
 void RateUs::OnEnable() {
   SetStars(0);
   if (GameObject* b = rateButton.get()) b->SetActive(false);
+  if (GameObject* h = hint.get()) h->SetActive(true);
 }
 
 void RateUs::SetStars(int num) {
@@ -125,6 +108,7 @@ void RateUs::SetStars(int num) {
     if (GameObject* s = stars[i].get()) s->SetActive(int(i) < num);
   rate = num;
   if (GameObject* b = rateButton.get()) b->SetActive(true);
+  if (GameObject* h = hint.get()) h->SetActive(false);  // the button takes the hint's place
 }
 
 void RateUs::Rate() {
@@ -153,6 +137,7 @@ bool RateUs::isOpen() const {
 void RateUs::RemapReferences(const engine::CloneMap& map) {
   for (auto& s : stars) s.Remap(map);
   rateButton.Remap(map);
+  hint.Remap(map);
 }
 
 void RateUs::DumpSummary(nlohmann::json& out) const {

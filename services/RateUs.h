@@ -30,6 +30,7 @@ class RateUs : public engine::ComponentT<RateUs> {
 
   std::vector<engine::Ref<engine::GameObject>> stars;  // the filled-star pictures, first star first
   engine::Ref<engine::GameObject> rateButton;
+  engine::Ref<engine::GameObject> hint;  // "tap a star", in the rate button's place until a star is chosen
   int rate = 0;
 
   // The popup, closed, under `parent` (a canvas of its own when there is none). The component sits on

@@ -24,20 +24,16 @@ ConsentFormDialog* ConsentFormDialog::Build(engine::Transform* parent) {
   auto* dialog = root->AddComponent<ConsentFormDialog>();
   engine::RectTransform* shade = Rect("ConsentPanel", rootRect, {0, 0}, {1080, 1920});
   Panel(shade, Color::FromBytes(0, 0, 0, 0xB0));
-  engine::RectTransform* card = Rect("Card", shade, {0, 0}, {920, 1000});
-  Panel(card, Color::white());
-  const Color ink = Color::FromBytes(0x22, 0x26, 0x3A);
-  dialog->title = Label(Rect("Title", card, {0, 380}, {820, 120}), "Your privacy", 64, ink);
-  Label(Rect("Body", card, {0, 110}, {800, 360}),
-        "Ball Sort shows ads to stay free. May our ad partners use data from this device to choose the ads "
-        "you see? You can change your answer at any time under Privacy Settings.",
-        38, ink, false);
-  auto* accept =
-      Button(kAcceptButtonName, card, {0, -200}, {760, 140}, "AGREE", Color::FromBytes(0x2F, 0x6B, 0xE8));
-  auto* reject = Button(kRejectButtonName, card, {0, -370}, {760, 120}, "DO NOT AGREE",
-                        Color::FromBytes(0x8A, 0x8F, 0xA8), 42);
-  auto* close =
-      Button(kCloseButtonName, card, {400, 440}, {90, 90}, "X", Color::FromBytes(0x8A, 0x8F, 0xA8), 44);
+  const Popup popup = PopupFrame("Card", shade, {0, 0}, {920, 900}, "Your privacy");
+  engine::RectTransform* card = popup.frame;
+  dialog->title = popup.title;
+  FittedLabel(Rect("Body", card, {0, 150}, {760, 300}),
+              "Ball Sort shows ads to stay free. May our ad partners use data from this device to choose the "
+              "ads you see? You can change your answer at any time under Privacy Settings.",
+              42, PopupInk(), false);
+  auto* accept = ArtButton(kAcceptButtonName, card, {0, -120}, {700, 150}, "AGREE", Green(), 60);
+  auto* reject = ArtButton(kRejectButtonName, card, {0, -280}, {700, 144}, "DO NOT AGREE", Blue(), 52);
+  auto* close = RoundButton(kCloseButtonName, card, {450, 260}, 120, Red(), "icon_close", 0.56f);
   accept->onClick.AddListener(dialog, [dialog] { dialog->Answer(ConsentAnswer::Accept); });
   reject->onClick.AddListener(dialog, [dialog] { dialog->Answer(ConsentAnswer::Reject); });
   close->onClick.AddListener(dialog, [dialog] { dialog->Answer(ConsentAnswer::Dismiss); });

@@ -38,37 +38,39 @@ CustomGdpr* CustomGdpr::Build(engine::Transform* parent) {
   // A dimmed screen that takes every tap, and the card on it.
   engine::RectTransform* shade = Rect("CustomGdprPanel", rootRect, {0, 0}, {1080, 1920});
   Panel(shade, Color::FromBytes(0, 0, 0, 0xB0));
-  engine::RectTransform* card = Rect("Card", shade, {0, 0}, {920, 1100});
-  Panel(card, Color::FromBytes(0xFF, 0xFF, 0xFF));
+  const Popup popup = PopupFrame("Card", shade, {0, 0}, {920, 1000}, "Welcome!");
+  engine::RectTransform* card = popup.frame;
+  dialog->headerText = popup.title;
 
-  const Color ink = Color::FromBytes(0x22, 0x26, 0x3A);
-  dialog->headerText = Label(Rect("Header", card, {0, 430}, {820, 120}), "Welcome!", 72, ink);
-  engine::RectTransform* description = Rect("Description", card, {0, 180}, {800, 320});
-  dialog->descriptionText =
-      Label(description, DescriptionText(), 40, ink, false, engine::TextAnchor::MiddleCenter);
+  const Color ink = PopupInk();
+  engine::RectTransform* description = Rect("Description", card, {0, 210}, {780, 300});
+  dialog->descriptionText = FittedLabel(description, DescriptionText(), 42, ink, false);
   dialog->descriptionText->raycastTarget = true;  // the links take taps
   description->gameObject()->AddComponent<CustomGdprTermsAndPrivacyTMP>();
 
   // The switch: a rounded track, its knob laid out at the off position (left), and its caption.
-  engine::RectTransform* switchRect = Rect(kSwitchName, card, {-300, -90}, {160, 80});
-  engine::Image* track = Panel(switchRect, Color::FromBytes(0x8A, 0x8F, 0xA8));
-  engine::RectTransform* knob = Rect("Handle", switchRect, {-40, 0}, {70, 70});
-  Panel(knob, Color::white())->raycastTarget = false;
+  ArtImage(Rect("SwitchRow", card, {0, -80}, {800, 180}), "panel_inset", true)->raycastTarget = false;
+  // The art's faces are drawn at twice the switch's size and scaled down, so their rims stay whole.
+  engine::RectTransform* switchRect = Rect(kSwitchName, card, {-280, -80}, {320, 160});
+  switchRect->set_localScale({0.5f, 0.5f, 1});
+  engine::Image* track = ArtImage(switchRect, "btn_disabled", true, Color::FromBytes(0x8A, 0x8F, 0xA8));
+  engine::RectTransform* knob = Rect("Handle", switchRect, {-80, 4}, {150, 150});
+  ArtImage(knob, "btn_round_disabled", false, Color::white())->raycastTarget = false;
   auto* toggle = switchRect->gameObject()->AddComponent<engine::Toggle>();
   toggle->targetGraphic = track;
   auto* switcher = switchRect->gameObject()->AddComponent<CustomGdprSwitchToggle>();
   switcher->handle = knob;
   switcher->backgroundImage = track;
   dialog->doNotSellSwitch = switcher;
-  dialog->consentText = Label(Rect("ConsentText", card, {90, -90}, {580, 140}),
-                              "Do not sell/share/target my personal information", 36, ink, false,
-                              engine::TextAnchor::MiddleLeft);
+  dialog->consentText = FittedLabel(Rect("ConsentText", card, {90, -80}, {540, 140}),
+                                    "Do not sell/share/target my personal information", 38, ink, false,
+                                    engine::TextAnchor::MiddleLeft);
 
-  engine::Button* accept = Button(kAcceptButtonName, card, {0, -400}, {760, 150}, "ACCEPT AND CONTINUE",
-                                  Color::FromBytes(0xE5, 0x4C, 0x5D));
+  engine::Button* accept =
+      ArtButton(kAcceptButtonName, card, {0, -330}, {740, 160}, "ACCEPT AND CONTINUE", Green(), 56);
   dialog->acceptButton = accept;
   dialog->acceptText =
-      accept->gameObject()->transform()->GetChild(0)->gameObject()->GetComponent<engine::Text>();
+      accept->gameObject()->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>();
   dialog->panel = shade->gameObject();
   shade->gameObject()->SetActive(false);
   return dialog;
