@@ -14,6 +14,7 @@
 #include "platform/PlatformConfig.h"
 #include "platform/PlatformServices.h"
 #include "progress/GameSettings.h"
+#include "services/ServicesUi.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -22,30 +23,13 @@ using engine::Vector2;
 
 namespace {
 
-RectTransform* MakeRect(const std::string& name, engine::Transform* parent, Vector2 position, Vector2 size) {
-  GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
-  auto* rt = static_cast<RectTransform*>(go->transform());
-  rt->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
-  return rt;
-}
-
-engine::Text* MakeLabel(RectTransform* rt, const std::string& text, int fontSize) {
-  auto* label = rt->gameObject()->AddComponent<engine::Text>();
-  label->fontSize = fontSize;
-  label->alignment = engine::TextAnchor::MiddleCenter;
-  label->bold = true;
-  label->color = Color::white();
-  label->raycastTarget = false;
-  label->set_text(text);
-  return label;
-}
-
 engine::Button* MakeButton(const std::string& name, RectTransform* parent, Vector2 position, Vector2 size,
                            Color color, const std::string& text) {
-  RectTransform* rt = MakeRect(name, parent, position, size);
-  rt->gameObject()->AddComponent<engine::Image>()->color = color;
+  RectTransform* rt = services_ui::Rect(name, parent, position, size);
+  services_ui::Panel(rt, color);
   auto* button = rt->gameObject()->AddComponent<engine::Button>();
-  if (!text.empty()) MakeLabel(MakeRect("Label", rt, {0, 0}, size), text, 56);
+  if (!text.empty())
+    services_ui::Label(services_ui::Rect("Label", rt, {0, 0}, size), text, 56, Color::white());
   return button;
 }
 
@@ -58,18 +42,11 @@ void Record(std::string_view what, nlohmann::json details = nullptr) {
 
 RateUs* RateUs::Build(engine::Transform* parent) {
   engine::ConstructionScope scope;
-  GameObject* root = GameObject::CreateWith<RectTransform>(kTemplateName, parent);
-  auto* rootRect = static_cast<RectTransform*>(root->transform());
-  if (parent) {
-    rootRect->StretchToParent();
-  } else {
-    auto* canvas = root->AddComponent<engine::Canvas>();
-    canvas->sortingOrder = kSortingOrder;
-    canvas->referenceResolution = {1080, 1920};
-  }
-  RectTransform* panel = MakeRect(kPanelName, rootRect, {0, 0}, {900, 720});
+  engine::RectTransform* rootRect = services_ui::DialogRoot(kTemplateName, parent, kSortingOrder);
+  RectTransform* panel = services_ui::Rect(kPanelName, rootRect, {0, 0}, {900, 720});
   panel->gameObject()->AddComponent<engine::Image>()->color = Color::FromBytes(0x1A, 0x1F, 0x52, 0xF4);
-  MakeLabel(MakeRect("RateUsTitle", panel, {0, 240}, {820, 120}), "Enjoying the game?", 64);
+  services_ui::Label(services_ui::Rect("RateUsTitle", panel, {0, 240}, {820, 120}), "Enjoying the game?", 64,
+                     Color::white());
   auto* popup = panel->gameObject()->AddComponent<RateUs>();
 
   // Each star is a dim button with the filled star over it; the filled one shows up to the rating.
@@ -78,8 +55,8 @@ RateUs* RateUs::Build(engine::Transform* parent) {
     const Vector2 at{(k - 3) * spacing, 40};
     engine::Button* star = MakeButton(kStarButtonPrefix + std::to_string(k), panel, at, {130, 130},
                                       Color::FromBytes(0x3A, 0x40, 0x78), "");
-    RectTransform* filled =
-        MakeRect("Filled", static_cast<RectTransform*>(star->gameObject()->transform()), {0, 0}, {110, 110});
+    RectTransform* filled = services_ui::Rect(
+        "Filled", static_cast<RectTransform*>(star->gameObject()->transform()), {0, 0}, {110, 110});
     auto* picture = filled->gameObject()->AddComponent<engine::Image>();
     picture->color = Color::FromBytes(0xFF, 0xC8, 0x2E);
     picture->raycastTarget = false;

@@ -80,10 +80,15 @@ class Game {
   Game(const std::string& dir, const std::string& settings, const std::vector<std::string>& extra) {
     ProgramRunner::WriteFile(dir + "/settings.json", settings);
     ProgramRunner::WriteFile(dir + "/forever.script", "frames 100000000\n");
-    std::vector<std::string> args = {"--headless", "--profile",        dir + "/profile",
-                                     "--assets",   std::string(BALLSORT_SOURCE_DIR) + "/assets",
-                                     "--config",   dir + "/settings.json",
-                                     "--script",   dir + "/forever.script"};
+    std::vector<std::string> args = {"--headless",
+                                     "--profile",
+                                     dir + "/profile",
+                                     "--assets",
+                                     std::string(BALLSORT_SOURCE_DIR) + "/assets",
+                                     "--config",
+                                     dir + "/settings.json",
+                                     "--script",
+                                     dir + "/forever.script"};
     args.insert(args.end(), extra.begin(), extra.end());
     const std::string out = dir + "/game-output.txt";
     pid_ = fork();
@@ -144,7 +149,8 @@ TEST(AnalyticsDurability, EventsPendingAtTwoKillsAreSentOnceEachAtTheNextStart) 
   {
     Game game(dir, Settings(server, "/events-fail"), play);
     ASSERT_TRUE(game.WaitFor([&] {
-      return Received(server).value("failed", 0) >= 1 && CountNamed(LoggedEvents(profile), "level_complete") >= 2;
+      return Received(server).value("failed", 0) >= 1 &&
+             CountNamed(LoggedEvents(profile), "level_complete") >= 2;
     })) << ProgramRunner::ReadFile(dir + "/game-output.txt");
     ASSERT_TRUE(game.Kill()) << "the game ended before it was killed";
     afterFirst = LoggedEvents(profile);
@@ -156,13 +162,14 @@ TEST(AnalyticsDurability, EventsPendingAtTwoKillsAreSentOnceEachAtTheNextStart) 
   {
     Game game(dir, Settings(server, "/events-hold"), play);
     ASSERT_TRUE(game.WaitFor([&] {
-      return Received(server).value("held", 0) >= 1 &&
-             CountNamed(LoggedEvents(profile), "level_complete") >= CountNamed(afterFirst, "level_complete") + 2;
+      return Received(server).value("held", 0) >= 1 && CountNamed(LoggedEvents(profile), "level_complete") >=
+                                                           CountNamed(afterFirst, "level_complete") + 2;
     })) << ProgramRunner::ReadFile(dir + "/game-output.txt");
     ASSERT_TRUE(game.Kill()) << "the game ended before it was killed";
     beforeKills = LoggedEvents(profile);
   }
-  for (const auto& [id, name] : afterFirst) EXPECT_EQ(beforeKills.count(id), 1u) << id << " went from the disk";
+  for (const auto& [id, name] : afterFirst)
+    EXPECT_EQ(beforeKills.count(id), 1u) << id << " went from the disk";
   const json held = Received(server)["heldIds"];
   ASSERT_FALSE(held.empty());
   for (const json& id : held) EXPECT_EQ(beforeKills.count(id.get<std::string>()), 1u) << id;
