@@ -69,12 +69,6 @@ std::map<std::string, std::string> LoggedEvents(const std::string& profile) {
   return events;
 }
 
-size_t CountNamed(const std::map<std::string, std::string>& events, const std::string& name) {
-  size_t n = 0;
-  for (const auto& [id, what] : events) n += what == name;
-  return n;
-}
-
 class Game {
  public:
   Game(const std::string& dir, const std::string& settings, const std::vector<std::string>& extra) {
@@ -133,7 +127,7 @@ class Game {
 std::string Settings(const TestHttpsServer& server, const std::string& uploadPath) {
   const json settings = {{"ads", "off"},
                          {"web", {{"test_ca_file", server.caFile()}}},
-                         {"analytics", {{"upload_url", server.Url(uploadPath)}, {"batch_events", 5}}}};
+                         {"analytics", {{"upload_url", server.Url(uploadPath)}, {"batch_events", 20}}}};
   return settings.dump();
 }
 
@@ -149,8 +143,7 @@ TEST(AnalyticsDurability, EventsPendingAtTwoKillsAreSentOnceEachAtTheNextStart) 
   {
     Game game(dir, Settings(server, "/events-fail"), play);
     ASSERT_TRUE(game.WaitFor([&] {
-      return Received(server).value("failed", 0) >= 1 &&
-             CountNamed(LoggedEvents(profile), "level_complete") >= 2;
+      return Received(server).value("failed", 0) >= 1 && LoggedEvents(profile).size() >= 20;
     })) << ProgramRunner::ReadFile(dir + "/game-output.txt");
     ASSERT_TRUE(game.Kill()) << "the game ended before it was killed";
     afterFirst = LoggedEvents(profile);
@@ -162,8 +155,7 @@ TEST(AnalyticsDurability, EventsPendingAtTwoKillsAreSentOnceEachAtTheNextStart) 
   {
     Game game(dir, Settings(server, "/events-hold"), play);
     ASSERT_TRUE(game.WaitFor([&] {
-      return Received(server).value("held", 0) >= 1 && CountNamed(LoggedEvents(profile), "level_complete") >=
-                                                           CountNamed(afterFirst, "level_complete") + 2;
+      return Received(server).value("held", 0) >= 1 && LoggedEvents(profile).size() >= afterFirst.size() + 20;
     })) << ProgramRunner::ReadFile(dir + "/game-output.txt");
     ASSERT_TRUE(game.Kill()) << "the game ended before it was killed";
     beforeKills = LoggedEvents(profile);
@@ -181,7 +173,8 @@ TEST(AnalyticsDurability, EventsPendingAtTwoKillsAreSentOnceEachAtTheNextStart) 
     const bool all = game.WaitFor(
         [&] {
           std::set<std::string> got;
-          for (const json& id : Received(server)["ids"]) got.insert(id.get<std::string>());
+          const json received = Received(server);
+          for (const json& id : received["ids"]) got.insert(id.get<std::string>());
           for (const auto& [id, name] : beforeKills)
             if (!got.count(id)) return false;
           return true;
@@ -193,10 +186,11 @@ TEST(AnalyticsDurability, EventsPendingAtTwoKillsAreSentOnceEachAtTheNextStart) 
     EXPECT_TRUE(all) << ProgramRunner::ReadFile(dir + "/game-output.txt");
   }
   std::map<std::string, int> times;
-  for (const json& id : Received(server)["ids"]) ++times[id.get<std::string>()];
+  const json received = Received(server);
+  for (const json& id : received["ids"]) ++times[id.get<std::string>()];
   for (const auto& [id, name] : beforeKills) EXPECT_EQ(times[id], 1) << id << " (" << name << ")";
   for (const auto& [id, n] : times) EXPECT_EQ(n, 1) << id << " arrived " << n << " times";
-  EXPECT_GE(CountNamed(beforeKills, "level_complete"), 4u);
+  EXPECT_GE(beforeKills.size(), 40u);
   // The upload address is a secret: neither the log file nor the program's output quotes it.
   const std::string address = "127.0.0.1:" + std::to_string(server.port);
   EXPECT_EQ(ProgramRunner::ReadFile(profile + "/ballsort.log").find(address), std::string::npos);
