@@ -14,14 +14,23 @@
 //   ads.fill                  1.0    ads.load_failure_rate 0      ads.display_failure_rate 0
 //   ads.load_seconds          0.5    ads.interstitial_close_after_seconds 3   ads.rewarded_seconds 5
 //   ads.banner_refresh_seconds 30
+//   ads.sdk_key, ads.banner_ad_unit_id, ads.interstitial_ad_unit_id, ads.rewarded_ad_unit_id
+//                             the issued ones, compiled in (secret)
 //   audio_ads.available       true   audio_ads.fill 1.0      audio_ads.seconds 4
+//   audio_ads.api_key         the issued one, compiled in (secret)
 //   remote_config.url         none (secret; nothing is fetched without it)
 //   analytics.upload_url      none (secret; nothing is sent without it)
 //   analytics.max_file_mb 10  analytics.max_files 10  analytics.batch_events 100
 //   analytics.batch_interval_seconds 30
+//   attribution.milestone_20 (_50, _100, _250, _500, _750, _1000), attribution.interstitial
+//                             the issued event tokens, compiled in (secret)
 //   services.dependency_delay_seconds 0   services.dependencies_fail false   social.init_fails false
+//   promotions.base_url       none (secret; the flag and cross-promotion are not asked without it)
+//   consent.region_lookup_url none (secret; the region is unknown without it)
+//   consent.publisher_url     "https://ballsort.app"
 //   consent.geography         "not_eea" ("eea", "regulated_us_state", "other")
 //   consent.device_id         the machine's id, 32 hexadecimal digits
+//   store.page_url            the game's store page
 //   web.connect_timeout_ms 10000   web.timeout_ms 30000   web.max_redirects 3
 //   web.test_ca_file          none (tests only: certificates trusted instead of the system's)
 #include <filesystem>

@@ -33,15 +33,7 @@ void Record(std::string_view what, nlohmann::json details = nullptr) {
 
 RateUs* RateUs::Build(engine::Transform* parent) {
   engine::ConstructionScope scope;
-  GameObject* root = GameObject::CreateWith<RectTransform>(kTemplateName, parent);
-  auto* rootRect = static_cast<RectTransform*>(root->transform());
-  if (parent) {
-    rootRect->StretchToParent();
-  } else {
-    auto* canvas = root->AddComponent<engine::Canvas>();
-    canvas->sortingOrder = kSortingOrder;
-    canvas->referenceResolution = {1080, 1920};
-  }
+  RectTransform* rootRect = services_ui::DialogRoot(kTemplateName, parent, kSortingOrder);
   // A shade that takes every tap, and the popup on it.
   RectTransform* panel = Rect(kPanelName, rootRect, {0, 0}, {1080, 1920});
   Panel(panel, Color::FromBytes(0, 0, 0, 0xB0));

@@ -11,12 +11,29 @@
 #include "engine/GameObject.h"
 #include "engine/Sprites.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextFit.h"
 
 namespace services_ui {
+
+// The root object of a dialog: it fills its parent, or, with none, is a canvas of its own drawn at
+// this sorting order over the game.
+inline engine::RectTransform* DialogRoot(const std::string& name, engine::Transform* parent,
+                                         int sortingOrder) {
+  engine::GameObject* root = engine::GameObject::CreateWith<engine::RectTransform>(name, parent);
+  auto* rect = static_cast<engine::RectTransform*>(root->transform());
+  if (parent) {
+    rect->StretchToParent();
+  } else {
+    auto* canvas = root->AddComponent<engine::Canvas>();
+    canvas->sortingOrder = sortingOrder;
+    canvas->referenceResolution = {1080, 1920};
+  }
+  return rect;
+}
 
 inline engine::RectTransform* Rect(const std::string& name, engine::Transform* parent,
                                    engine::Vector2 position, engine::Vector2 size,

@@ -12,16 +12,8 @@ using namespace services_ui;
 
 ConsentFormDialog* ConsentFormDialog::Build(engine::Transform* parent) {
   engine::ConstructionScope scope;
-  engine::GameObject* root = engine::GameObject::CreateWith<engine::RectTransform>(kName, parent);
-  auto* rootRect = static_cast<engine::RectTransform*>(root->transform());
-  if (parent) {
-    rootRect->StretchToParent();
-  } else {
-    auto* canvas = root->AddComponent<engine::Canvas>();
-    canvas->sortingOrder = kSortingOrder;
-    canvas->referenceResolution = {1080, 1920};
-  }
-  auto* dialog = root->AddComponent<ConsentFormDialog>();
+  engine::RectTransform* rootRect = services_ui::DialogRoot(kName, parent, kSortingOrder);
+  auto* dialog = rootRect->gameObject()->AddComponent<ConsentFormDialog>();
   engine::RectTransform* shade = Rect("ConsentPanel", rootRect, {0, 0}, {1080, 1920});
   Panel(shade, Color::FromBytes(0, 0, 0, 0xB0));
   const Popup popup = PopupFrame("Card", shade, {0, 0}, {920, 900}, "Your privacy");

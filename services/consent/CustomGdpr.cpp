@@ -24,16 +24,8 @@ std::string CustomGdpr::DescriptionText() {
 
 CustomGdpr* CustomGdpr::Build(engine::Transform* parent) {
   engine::ConstructionScope scope;
-  engine::GameObject* root = engine::GameObject::CreateWith<engine::RectTransform>(kName, parent);
-  auto* rootRect = static_cast<engine::RectTransform*>(root->transform());
-  if (parent) {
-    rootRect->StretchToParent();
-  } else {
-    auto* canvas = root->AddComponent<engine::Canvas>();
-    canvas->sortingOrder = kSortingOrder;
-    canvas->referenceResolution = {1080, 1920};
-  }
-  auto* dialog = root->AddComponent<CustomGdpr>();
+  engine::RectTransform* rootRect = services_ui::DialogRoot(kName, parent, kSortingOrder);
+  auto* dialog = rootRect->gameObject()->AddComponent<CustomGdpr>();
 
   // A dimmed screen that takes every tap, and the card on it.
   engine::RectTransform* shade = Rect("CustomGdprPanel", rootRect, {0, 0}, {1080, 1920});

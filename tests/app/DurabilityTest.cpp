@@ -105,11 +105,15 @@ TEST(Durability, FiftyKillsAtRandomMomentsLoseNoCommittedFrame) {
         ProgramRunner::Exec(args);
       }
       // Half the kills land anywhere from the start on (start-up, opening the profile), half while
-      // the session plays and commits.
+      // the session plays and commits: those wait for the session's first dump of play, so that a
+      // loaded machine, where a start takes longer than the random wait, still has sessions killed
+      // mid-play.
       const bool duringPlay = session % 2 == 1;
       if (duringPlay) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!fs::exists(start) && std::chrono::steady_clock::now() < deadline)
+        const std::string firstPlay =
+            dir + "/s" + std::to_string(session) + "-" + std::to_string(kDumpEvery) + ".json";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(firstPlay) && std::chrono::steady_clock::now() < deadline)
           std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
       std::this_thread::sleep_for(std::chrono::microseconds(

@@ -22,8 +22,11 @@ Paths:
   /redirect-ok        302 to /json on this server
   /echo       (POST)  the body back
   /events     (POST)  records the ids of {"events": [{"id": ...}, ...]}; 200
-  /events-fail (POST) 500 and nothing recorded
-  /received           {"posts": n, "ids": [every id received, in order]}
+  /events-fail (POST) 500 and nothing recorded but the attempt
+  /events-hold (POST) records the ids as held, then keeps the answer back for up to a minute (until the
+                      client goes): a POST in flight when the game is killed
+  /received           {"posts": n, "ids": [every id received, in order], "failed": attempts refused,
+                      "held": posts kept waiting, "heldIds": [their ids]}
   /requests           {"paths": [every path asked for, in order]}
   /base/B/ANY         answers as the path B with "~" read as "/" (so /base/status~500/promotions/flag.php
                       is a 500): a base address whose every endpoint behaves one way
@@ -41,6 +44,8 @@ DIR = sys.argv[1]
 LOCK = threading.Lock()
 RECEIVED = []
 POSTS = [0]
+FAILED = [0]
+HELD = []
 PATHS = []
 BIG = 50 * 1024 * 1024
 
@@ -130,7 +135,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.redirect("https://127.0.0.1:%d/json" % port)
         if path == "/received":
             with LOCK:
-                body = json.dumps({"posts": POSTS[0], "ids": RECEIVED}).encode()
+                body = json.dumps({"posts": POSTS[0], "ids": RECEIVED, "failed": FAILED[0],
+                                   "held": len(HELD), "heldIds": [i for ids in HELD for i in ids]}).encode()
             return self.send_body(200, body)
         if path == "/requests":
             with LOCK:
@@ -159,7 +165,18 @@ class Handler(BaseHTTPRequestHandler):
                     RECEIVED.extend(e["id"] for e in events)
                 return self.send_body(200, b'{"ok": true}')
             if path == "/events-fail":
+                with LOCK:
+                    FAILED[0] += 1
                 return self.send_body(500, b"")
+            if path == "/events-hold":
+                ids = [e["id"] for e in json.loads(body)["events"]]
+                with LOCK:
+                    HELD.append(ids)
+                for _ in range(600):  # a minute at most, or until the server stops
+                    time.sleep(0.1)
+                    if self.server.stopping:
+                        return
+                return self.send_body(503, b"")
             self.send_body(404, b"")
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError, ValueError, KeyError):
             pass
