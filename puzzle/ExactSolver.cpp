@@ -83,6 +83,9 @@ struct Layout {
   std::array<bool, kMaxTubes> canHoldFinal{};
   std::array<int, kMaxColors + 1> tubesNeeded{};  // final tubes each colour fills
   std::map<int, int> colorCode;
+  int colors = 0;
+  std::uint32_t groupStarts = 0;                      // the first tube of every group, as a mask
+  std::array<std::uint32_t, kMaxTubes> groupTubes{};  // the tubes of each tube's group
   int keyNibbles = 0;
   int keyBytes = 0;
 
@@ -91,6 +94,22 @@ struct Layout {
       const int end = groupEnd[i];
       std::sort(t.begin() + i, t.begin() + end);
       i = end;
+    }
+  }
+
+  // The tubes of `changed` (a mask) changed: re-sort their groups, which are nearly sorted already.
+  void SortGroups(Tubes& t, std::uint32_t changed) const {
+    while (changed != 0) {
+      const int i = std::countr_zero(changed);
+      const int start = groupStart[i], end = groupEnd[i];
+      for (int k = start + 1; k < end; ++k) {
+        const Packed v = t[k];
+        int j = k;
+        for (; j > start && t[j - 1] > v; --j) t[j] = t[j - 1];
+        t[j] = v;
+      }
+      changed &=
+          ~static_cast<std::uint32_t>(((std::uint64_t{1} << end) - 1) ^ ((std::uint64_t{1} << start) - 1));
     }
   }
 
@@ -442,7 +461,8 @@ constexpr std::size_t kMaxKeyWords = (kMaxTubes * (kMaxBallsPerTube + 1) * 4 + 6
 
 // Each tube's balls, top first, then a 0 digit, as one bit stream: a key of layout.keyBytes bytes.
 void PackKey(const Layout& layout, const Tubes& t, std::uint8_t* out) {
-  std::array<std::uint64_t, kMaxKeyWords + 1> words{};
+  std::array<std::uint64_t, kMaxKeyWords + 1> words;
+  std::fill_n(words.begin(), static_cast<std::size_t>(layout.keyBytes) / 8 + 2, 0);
   std::size_t bit = 0;
   for (int i = 0; i < layout.tubeCount; ++i) {
     const std::uint64_t v = t[i];
@@ -456,7 +476,8 @@ void PackKey(const Layout& layout, const Tubes& t, std::uint8_t* out) {
 }
 
 void UnpackKey(const Layout& layout, const std::uint8_t* in, Tubes& t) {
-  std::array<std::uint64_t, kMaxKeyWords + 1> words{};
+  std::array<std::uint64_t, kMaxKeyWords + 1> words;
+  std::fill_n(words.begin(), static_cast<std::size_t>(layout.keyBytes) / 8 + 2, 0);
   std::memcpy(words.data(), in, static_cast<std::size_t>(layout.keyBytes));
   std::size_t bit = 0;
   for (int i = 0; i < layout.tubeCount; ++i) {
@@ -476,9 +497,16 @@ void UnpackKey(const Layout& layout, const std::uint8_t* in, Tubes& t) {
 struct Node {
   std::array<std::uint8_t, kMaxTubes> length{};
   std::array<std::uint8_t, kMaxTubes> run{};
+  std::array<std::uint8_t, kMaxTubes> top{};
   std::array<std::uint8_t, kMaxTubes> bottom{};
-  std::uint32_t counted = 0;  // tubes whose bottom run may be where that colour ends up
-  std::array<std::uint32_t, kMaxColors + 1> bottomTubes{};  // the counted tubes by bottom colour
+  // Tubes as bit masks: those with room, the empty ones, those whose bottom run may be where that
+  // colour ends up ("counted"), and by colour the tubes with it on top and the counted ones with it
+  // at the bottom.
+  std::uint32_t open = 0;
+  std::uint32_t empty = 0;
+  std::uint32_t counted = 0;
+  std::array<std::uint32_t, kMaxColors + 1> topTubes{};
+  std::array<std::uint32_t, kMaxColors + 1> bottomTubes{};
   std::array<int, kMaxColors + 1> bottoms{};
   int runs = 0;
   int stay = 0;
@@ -486,7 +514,8 @@ struct Node {
   int Heuristic() const { return runs - stay; }
 
   void Read(const Layout& layout, const Tubes& t) {
-    counted = 0;
+    open = empty = counted = 0;
+    topTubes.fill(0);
     bottomTubes.fill(0);
     bottoms.fill(0);
     runs = 0;
@@ -506,8 +535,8 @@ struct Node {
     const bool dstCounted = layout.canHoldFinal[t] || length[t] + moved >= layout.levelCapacity;
     const int cs = bottom[s];
     const int ct = length[t] == 0 ? color : bottom[t];
-    const int ds = (srcCounted ? 1 : 0) - (Counted(s) ? 1 : 0);
-    const int dt = (dstCounted ? 1 : 0) - (Counted(t) ? 1 : 0);
+    const int ds = (srcCounted ? 1 : 0) - (Has(counted, s) ? 1 : 0);
+    const int dt = (dstCounted ? 1 : 0) - (Has(counted, t) ? 1 : 0);
     auto change = [&](int c, int d) {
       return std::min(bottoms[c] + d, layout.tubesNeeded[c]) - std::min(bottoms[c], layout.tubesNeeded[c]);
     };
@@ -515,9 +544,28 @@ struct Node {
     return childRuns - childStay;
   }
 
+  // The tubes the top run of s may be poured into, of a canonical position: those with room and the
+  // same colour on top, and one empty tube of each capacity (the first of its group), but none of
+  // the capacity of s when s holds one colour only, as that pour only renames the tubes.
+  std::uint32_t Targets(const Layout& layout, int s) const {
+    std::uint32_t empties = empty & layout.groupStarts;
+    if (run[s] == length[s]) empties &= ~layout.groupTubes[s];
+    return ((topTubes[top[s]] & open) | empties) & ~Bit(s);
+  }
+
+  // Puts back what Pour changed in the tubes of `touched`, as they are in `t`, and the run count.
+  void Restore(const Layout& layout, const Tubes& t, std::uint32_t touched, int runsBefore) {
+    for (; touched != 0; touched &= touched - 1) {
+      const int i = std::countr_zero(touched);
+      Forget(layout, i);
+      Learn(layout, t, i);
+    }
+    runs = runsBefore;
+  }
+
   // Pours `moved` balls from s onto d in `t` (tube order left as it is) and follows the change.
   void Pour(const Layout& layout, Tubes& t, int s, int d, int moved) {
-    const int color = Top(t[s]);
+    const int color = top[s];
     runs += (length[d] == 0 ? 1 : 0) - (moved == run[s] ? 1 : 0);
     Forget(layout, s);
     Forget(layout, d);
@@ -544,15 +592,14 @@ struct Node {
   // case the same holds with the tube the solution ends with as the home (a pour out of it, or a
   // second bottom of that colour, again never lowers h), and pouring either home into the other
   // gives the same position.
-  std::pair<int, int> SafePour(const Layout& layout, const Tubes& t) const {
-    for (int s = 0; s < layout.tubeCount; ++s) {
-      if (t[s] == 0) continue;
-      const int c = Top(t[s]);
+  std::pair<int, int> SafePour(const Layout& layout) const {
+    for (int c = 1; c <= layout.colors; ++c) {
       if (layout.tubesNeeded[c] != 1 || bottoms[c] == 0 || bottoms[c] > 2) continue;
       const int home = std::countr_zero(bottomTubes[c]);
       if (!Home(layout, home)) continue;
       if (bottoms[c] == 1) {
-        if (home != s) return {s, home};
+        const std::uint32_t others = topTubes[c] & ~Bit(home);
+        if (others != 0) return {std::countr_zero(others), home};
         continue;
       }
       const int other = 31 - std::countl_zero(bottomTubes[c]);
@@ -562,33 +609,47 @@ struct Node {
   }
 
  private:
-  bool Counted(int i) const { return (counted >> i) & 1u; }
+  static std::uint32_t Bit(int i) { return std::uint32_t{1} << i; }
+  static bool Has(std::uint32_t mask, int i) { return (mask >> i) & 1u; }
   bool Home(const Layout& layout, int i) const { return layout.canHoldFinal[i] && run[i] == length[i]; }
 
-  // Takes tube i out of the bottoms it counts for.
+  // Takes tube i out of every mask and count it is in.
   void Forget(const Layout& layout, int i) {
-    if (!Counted(i)) return;
+    const std::uint32_t bit = Bit(i);
+    if (length[i] != 0) topTubes[top[i]] &= ~bit;
+    open &= ~bit;
+    empty &= ~bit;
+    if (!Has(counted, i)) return;
     const int c = bottom[i];
     stay -= std::min(bottoms[c], layout.tubesNeeded[c]);
     --bottoms[c];
     stay += std::min(bottoms[c], layout.tubesNeeded[c]);
-    bottomTubes[c] &= ~(std::uint32_t{1} << i);
-    counted &= ~(std::uint32_t{1} << i);
+    bottomTubes[c] &= ~bit;
+    counted &= ~bit;
   }
 
-  // Reads tube i again and counts its bottom.
+  // Reads tube i again and puts it in the masks and counts.
   void Learn(const Layout& layout, const Tubes& t, int i) {
+    const std::uint32_t bit = Bit(i);
     const int len = Length(t[i]);
     length[i] = static_cast<std::uint8_t>(len);
-    run[i] = static_cast<std::uint8_t>(len == 0 ? 0 : TopRun(t[i], len));
-    bottom[i] = static_cast<std::uint8_t>(len == 0 ? 0 : (t[i] >> (4 * (len - 1))) & 15);
-    if (len == 0 || !(layout.canHoldFinal[i] || len >= layout.levelCapacity)) return;
+    if (len < layout.capacity[i]) open |= bit;
+    if (len == 0) {
+      run[i] = top[i] = bottom[i] = 0;
+      empty |= bit;
+      return;
+    }
+    run[i] = static_cast<std::uint8_t>(TopRun(t[i], len));
+    top[i] = static_cast<std::uint8_t>(Top(t[i]));
+    bottom[i] = static_cast<std::uint8_t>((t[i] >> (4 * (len - 1))) & 15);
+    topTubes[top[i]] |= bit;
+    if (!(layout.canHoldFinal[i] || len >= layout.levelCapacity)) return;
     const int c = bottom[i];
     stay -= std::min(bottoms[c], layout.tubesNeeded[c]);
     ++bottoms[c];
     stay += std::min(bottoms[c], layout.tubesNeeded[c]);
-    bottomTubes[c] |= std::uint32_t{1} << i;
-    counted |= std::uint32_t{1} << i;
+    bottomTubes[c] |= bit;
+    counted |= bit;
   }
 };
 
@@ -633,15 +694,16 @@ class ProofSearch {
       Node info;
       info.Read(layout_, t);
       int g = 0, h = h0;
-      if (FollowSafePours(t, info, g, h)) {
+      std::uint32_t touched = 0;
+      if (FollowSafePours(t, info, g, h, touched)) {
         layout_.Canonicalize(t);
         result.partial = true;
         buckets_[static_cast<std::size_t>(h0)].clear();
-        if (const auto found = Keep(t, 0, g, h, result)) return *found;
+        if (auto found = Keep(t, 0, g, h, result)) return std::move(*found);
       }
     }
 
-    const int n = layout_.tubeCount;
+    const std::uint32_t everyTube = static_cast<std::uint32_t>((std::uint64_t{1} << layout_.tubeCount) - 1);
     Tubes cur{}, child{};
     Node info;
     for (int f = h0; f <= bound; ++f) {
@@ -659,27 +721,15 @@ class ProofSearch {
         ++expanded_;
         UnpackKey(layout_, rec + kKeyOffset, cur);
         info.Read(layout_, cur);
-        for (int s = 0; s < n; ++s) {
+        for (std::uint32_t sources = ~info.empty & everyTube; sources != 0; sources &= sources - 1) {
+          const int s = std::countr_zero(sources);
           const Packed src = cur[s];
-          if (src == 0) continue;
           const int color = Top(src);
           const int run = info.run[s];
-          const int srcLen = info.length[s];
-          int lastEmptyGroup = -1;
-          for (int t = 0; t < n; ++t) {
-            if (t == s) continue;
+          for (std::uint32_t targets = info.Targets(layout_, s); targets != 0; targets &= targets - 1) {
+            const int t = std::countr_zero(targets);
             const Packed dst = cur[t];
             const int room = layout_.capacity[t] - info.length[t];
-            if (room <= 0) continue;
-            if (dst == 0) {
-              // Empty tubes of one capacity are interchangeable; a whole single-colour tube poured
-              // into an empty one of its own capacity is the same position.
-              if (layout_.groupStart[t] == lastEmptyGroup) continue;
-              lastEmptyGroup = layout_.groupStart[t];
-              if (run == srcLen && layout_.capacity[s] == layout_.capacity[t]) continue;
-            } else if (Top(dst) != color) {
-              continue;
-            }
             const int moved = std::min(run, room);
             int h = info.ChildHeuristic(layout_, s, t, color, moved);
             const int cf = g + 1 + h;
@@ -696,7 +746,7 @@ class ProofSearch {
               child[t] = (dst << (4 * moved)) | Repeat(color, moved);
               layout_.Resort(child, s, t);
             }
-            if (const auto found = Keep(child, node, cg, h, result)) return *found;
+            if (auto found = Keep(child, node, cg, h, result)) return std::move(*found);
           }
         }
       }
@@ -719,13 +769,15 @@ class ProofSearch {
   using Key = std::array<std::uint8_t, kMaxKeyBytes>;
 
   // Makes the pours SafePour names, one after another, to the first position without one. Each
-  // lowers h by one, so g + h stays the bound. True when it made any. Tube order is left as it is.
-  bool FollowSafePours(Tubes& t, Node& info, int& g, int& h) const {
+  // lowers h by one, so g + h stays the bound. True when it made any. Tube order is left as it is;
+  // the tubes poured from or into are added to `touched`.
+  bool FollowSafePours(Tubes& t, Node& info, int& g, int& h, std::uint32_t& touched) const {
     bool any = false;
     for (;;) {
-      const auto [s, d] = info.SafePour(layout_, t);
+      const auto [s, d] = info.SafePour(layout_);
       if (s < 0) return any;
       info.Pour(layout_, t, s, d, std::min<int>(info.run[s], layout_.capacity[d] - info.length[d]));
+      touched |= (std::uint32_t{1} << s) | (std::uint32_t{1} << d);
       ++g;
       --h;
       assert(info.Heuristic() == h);
@@ -734,16 +786,19 @@ class ProofSearch {
   }
 
   // The child of a position at the bound: the pour, then the forced pours after it, in canonical
-  // order. `g` and `h` come in for the pour alone and go out for the position kept.
-  bool MakeTightChild(const Tubes& cur, const Node& info, int s, int t, int moved, Tubes& child, int& g,
+  // order. `g` and `h` come in for the pour alone and go out for the position kept. `info` is used
+  // on the way and left as it was.
+  bool MakeTightChild(const Tubes& cur, Node& info, int s, int t, int moved, Tubes& child, int& g,
                       int& h) const {
     child = cur;
-    Node next = info;
-    next.Pour(layout_, child, s, t, moved);
-    assert(next.Heuristic() == h);
-    const bool forced = FollowSafePours(child, next, g, h);
+    const int runsBefore = info.runs;
+    std::uint32_t touched = (std::uint32_t{1} << s) | (std::uint32_t{1} << t);
+    info.Pour(layout_, child, s, t, moved);
+    assert(info.Heuristic() == h);
+    const bool forced = FollowSafePours(child, info, g, h, touched);
+    info.Restore(layout_, cur, touched, runsBefore);
     if (forced)
-      layout_.Canonicalize(child);
+      layout_.SortGroups(child, touched);
     else
       layout_.Resort(child, s, t);
     return forced;
@@ -753,7 +808,7 @@ class ProofSearch {
   // outcome to return when the search has to end here.
   std::optional<Outcome> Keep(const Tubes& child, std::uint32_t parent, int g, int h, Outcome& result) {
     assert(layout_.Heuristic(child) == h);
-    Key key{};
+    Key key;
     PackKey(layout_, child, key.data());
     const std::uint64_t hash = Hash(key.data());
     std::uint32_t id = Find(key.data(), hash);
@@ -903,7 +958,7 @@ class ProofSearch {
           if (g + h == bound_) {
             // A child at the bound: the search followed its forced pours.
             for (;;) {
-              const auto [a, b] = next.SafePour(layout_, step);
+              const auto [a, b] = next.SafePour(layout_);
               if (a < 0) break;
               next.Pour(layout_, step, a, b,
                         std::min<int>(next.run[a], layout_.capacity[b] - next.length[b]));
@@ -1061,6 +1116,7 @@ ExactSolver::Result ExactSolver::Solve(const std::vector<Tube>& tubes, int level
     layout.tubesNeeded[static_cast<std::size_t>(code)] = count / levelCapacity;
     finalTubes += count / levelCapacity;
   }
+  layout.colors = code;
 
   // Group tubes by capacity (in order of capacity), keeping board order inside a group.
   std::vector<int> order(tubes.size());
@@ -1080,10 +1136,14 @@ ExactSolver::Result ExactSolver::Solve(const std::vector<Tube>& tubes, int level
   for (int i = 0; i < layout.tubeCount;) {
     int end = i;
     while (end < layout.tubeCount && layout.capacity[end] == layout.capacity[i]) ++end;
+    const std::uint32_t group =
+        static_cast<std::uint32_t>(((std::uint64_t{1} << end) - 1) ^ ((std::uint64_t{1} << i) - 1));
     for (int k = i; k < end; ++k) {
       layout.groupStart[k] = i;
       layout.groupEnd[k] = end;
+      layout.groupTubes[k] = group;
     }
+    layout.groupStarts |= std::uint32_t{1} << i;
     i = end;
   }
   if (finalTubes > possibleFinal) {
