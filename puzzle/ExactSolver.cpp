@@ -1263,7 +1263,11 @@ ExactSolver::Result ExactSolver::Solve(const std::vector<Tube>& tubes, int level
         break;
       }
     }
-    if (!path) return result;
+    if (!path) {
+      if (result.outcome == Outcome::NoSolution && result.lowerBound > kMaxPours)
+        result.message = "no solution within " + std::to_string(kMaxPours) + " pours";
+      return result;
+    }
   }
 
   // Replay the canonical path on the board itself to recover pours in board order.

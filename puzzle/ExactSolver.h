@@ -10,15 +10,14 @@
 // Finds shortest solutions of a board, counting moves the way the game does: one pour lifts the
 // whole top run of one colour from a tube and puts as many of those balls as fit into another tube
 // that is empty or shows the same colour on top. Positions that differ only in the order of tubes of
-// equal capacity are one position. A quick weighted search first finds some solution; then A* over
-// canonical positions with a consistent lower bound looks for a shorter one, storing only positions
-// that could still beat it. Each position is stored only once A* is about to need it (a position is
-// expanded at its current priority and put back at the next priority among its other children), so
-// the positions kept are close to the positions a proof has to look at. The first solution A* takes
-// at its current priority is a shortest one; when A* runs dry, the first solution was. A state budget
-// bounds memory, and a stop flag or a time limit ends the search early from any thread; either way
-// the answer is then unproved, never wrong. Everything is deterministic: the same board and limits
-// give the same answer.
+// equal capacity are one position. A quick weighted search first finds some solution; then the proof
+// runs one A* pass per length, from the lower bound up to one pour short of that solution, each pass
+// keeping only positions that could still lead to a solution of its length (and, at that length
+// exactly, following only pours that keep it within reach, with forced merges made without
+// branching). The first pass that finds a solution has a shortest one; when none does, the first
+// solution was. A state budget bounds memory, and a stop flag or a time limit ends the search early
+// from any thread; the answer is then unproved (the first solution, or none), never wrong.
+// Everything is deterministic: the same board and limits give the same answer.
 //   std::atomic<bool> stop{false};
 //   ExactSolver::Limits limits;
 //   limits.stop = &stop;                                  // another thread may set it
@@ -50,7 +49,7 @@ class ExactSolver {
   };
 
   struct Limits {
-    // Positions kept in memory at once; roughly 60 bytes each.
+    // Positions kept in memory at once by any one pass; roughly 60 bytes each.
     std::size_t maxStates = 1'500'000;
     // When zero or more: stop at the first solution of at most this many pours instead of proving
     // the shortest one. Much faster when the bound is not tight.
@@ -60,9 +59,9 @@ class ExactSolver {
     const std::atomic<bool>* stop = nullptr;
     // When above zero, the search ends soon after this much time.
     std::chrono::milliseconds timeLimit{0};
-    // The first version of the proof: A* without a first solution, storing every child it makes.
-    // Several times the memory on hard boards, but the level generator's difficulty score counts
-    // the positions this search expands, so the level files come out the same byte for byte.
+    // The first version of the proof: one A* without a first solution, storing every child it makes.
+    // Many times the memory and time on hard boards, but the level generator's difficulty score
+    // counts the positions this search expands, so the level files come out the same byte for byte.
     bool plainSearch = false;
   };
 
