@@ -3,7 +3,8 @@
 // 11 colours at capacities 4 and 5 with 2 to 9 spare tubes, then the level catalogue. For each board
 // set it prints the median and worst time and the median and peak memory the solve allocated, for
 // both searches and their ratio, and checks that both agree on every shortest length (and that every
-// solution plays through). Exits 1 when any board disagrees.
+// solution plays through). Exits 1 when any board disagrees. Last, the times of what validate asks
+// of the solver.
 //
 //   bench_exact_solver [--boards N]   N boards per count of spare tubes and layout (default 10)
 //                      [--each]       a line per seeded board
@@ -236,17 +237,58 @@ std::vector<CatalogueValidator::PathInput> Paths() {
           {"basic", "Basic", movesLimitBasic}};
 }
 
-std::vector<Board> Catalogue() {
-  std::vector<Board> all;
+struct CatalogueLevel {
+  std::string name;
+  Board board;
+  int limit;
+};
+
+std::vector<CatalogueLevel> Catalogue() {
+  std::vector<CatalogueLevel> all;
   for (const auto& path : Paths()) {
     std::ifstream in(std::string(BALLSORT_SOURCE_DIR) + "/assets/levels/" + path.resource + ".txt",
                      std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    for (const auto& line : Level::SplitLevelLines(text.str()))
-      all.push_back(CatalogueValidator::ToTubes(Level(line)));
+    const auto lines = Level::SplitLevelLines(text.str());
+    for (std::size_t i = 0; i < lines.size() && i < path.movesLimit.size(); ++i)
+      all.push_back({path.title + " " + std::to_string(i + 1), CatalogueValidator::ToTubes(Level(lines[i])),
+                     path.movesLimit[i]});
   }
   return all;
+}
+
+double Millis(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// What validate asks of the solver, unchanged by the proof: any solution within each level's move
+// limit, level by level, and the whole validate on one and two threads.
+void PrintValidateTimes(const std::vector<CatalogueLevel>& levels) {
+  std::vector<double> ms;
+  std::size_t worst = 0;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    ExactSolver::Limits limits;
+    limits.targetPours = levels[i].limit;
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = ExactSolver(limits).Solve(levels[i].board);
+    ms.push_back(Millis(start));
+    if (ms.back() > ms[worst]) worst = i;
+    if (!result.Solved()) std::printf("  %s: no solution within its move limit\n", levels[i].name.c_str());
+  }
+  std::printf("\nwithin the move limit, per level: median %.2f ms, worst %.2f ms (%s)\n", Median(ms), Max(ms),
+              levels[worst].name.c_str());
+  for (int threads : {1, 2}) {
+    CatalogueValidator validator;
+    validator.threads = threads;
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = true;
+    for (const auto& report :
+         validator.Validate(std::string(BALLSORT_SOURCE_DIR) + "/assets/levels", Paths()))
+      ok = ok && report.ok();
+    std::printf("whole validate on %d thread%s: %.0f ms, catalogue %s\n", threads, threads == 1 ? "" : "s",
+                Millis(start), ok ? "passes" : "FAILS");
+  }
 }
 
 }  // namespace
@@ -347,11 +389,11 @@ int main(int argc, char** argv) {
       for (int capacity : {4, 5}) row(dealt, colors, capacity, 2);
     row(dealt, 11, 5, 4);
   }
+  const auto levels = only.empty() ? Catalogue() : std::vector<CatalogueLevel>{};
   if (only.empty()) {
     Tally b, a;
-    const auto levels = Catalogue();
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      auto [rb, ra] = compare("level " + std::to_string(i + 1), levels[i], false);
+    for (const auto& level : levels) {
+      auto [rb, ra] = compare(level.name, level.board, false);
       b.Add(rb);
       a.Add(ra);
     }
@@ -363,5 +405,6 @@ int main(int argc, char** argv) {
   std::printf("\nworst time and peak memory after at most half of before in every seeded set: %s\n",
               halved ? "yes" : "NO");
   std::printf("boards whose shortest lengths disagree: %d\n", mismatches);
+  if (only.empty()) PrintValidateTimes(levels);
   return mismatches == 0 ? 0 : 1;
 }

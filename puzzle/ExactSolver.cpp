@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -750,7 +751,7 @@ class ProofSearch {
           }
         }
       }
-      std::vector<std::uint32_t>().swap(bucket);
+      std::deque<std::uint32_t>().swap(bucket);
     }
     return result;
   }
@@ -909,8 +910,9 @@ class ProofSearch {
     rec[kH] = static_cast<std::uint8_t>(h);
     std::memcpy(rec + kKeyOffset, key, keyBytes_);
     ++count_;
-    // Grown at seven tenths full; the hashes are worked out again from the keys.
-    if (count_ * 10 > table_.size() * 7) {
+    // Grown at seven tenths full, but never past the size that holds the whole budget at three
+    // quarters full; the hashes are worked out again from the keys.
+    if (count_ * 10 > table_.size() * 7 && table_.size() * 3 < maxStates_ * 4) {
       table_.assign(table_.size() * 2, 0);
       for (std::uint32_t k = 0; k < count_; ++k) Index(Hash(Record(k) + kKeyOffset), k);
     } else {
@@ -987,7 +989,8 @@ class ProofSearch {
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::size_t count_ = 0;
   std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(1024, 0);
-  std::vector<std::vector<std::uint32_t>> buckets_;
+  // One stack of positions per g + h; a deque grows without the spare room of a doubled vector.
+  std::vector<std::deque<std::uint32_t>> buckets_;
   std::size_t expanded_ = 0;
 };
 
