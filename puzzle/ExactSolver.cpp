@@ -684,11 +684,12 @@ class ProofSearch {
       result.partial = true;
       return result;
     }
-    buckets_.assign(static_cast<std::size_t>(bound) + 1, {});
+    buckets_.clear();
+    buckets_.resize(static_cast<std::size_t>(bound) + 1);
     Key key{};
     PackKey(layout_, start, key.data());
     Insert(key.data(), Hash(key.data()), kNone, 0, h0);
-    buckets_[static_cast<std::size_t>(h0)].push_back(0);
+    Bucket(h0).push_back(0);
     if (h0 == bound) {
       // The start itself may open with forced pours: keep them as one step after it.
       Tubes t = start;
@@ -699,7 +700,7 @@ class ProofSearch {
       if (FollowSafePours(t, info, g, h, touched)) {
         layout_.Canonicalize(t);
         result.partial = true;
-        buckets_[static_cast<std::size_t>(h0)].clear();
+        Bucket(h0).clear();
         if (auto found = Keep(t, 0, g, h, result)) return std::move(*found);
       }
     }
@@ -708,7 +709,8 @@ class ProofSearch {
     Tubes cur{}, child{};
     Node info;
     for (int f = h0; f <= bound; ++f) {
-      auto& bucket = buckets_[static_cast<std::size_t>(f)];
+      if (!buckets_[static_cast<std::size_t>(f)]) continue;
+      auto& bucket = Bucket(f);
       while (!bucket.empty()) {
         const std::uint32_t node = bucket.back();
         bucket.pop_back();
@@ -751,7 +753,7 @@ class ProofSearch {
           }
         }
       }
-      std::deque<std::uint32_t>().swap(bucket);
+      buckets_[static_cast<std::size_t>(f)].reset();
     }
     return result;
   }
@@ -830,8 +832,14 @@ class ProofSearch {
       result.path = Path(id);
       return std::move(result);
     }
-    buckets_[static_cast<std::size_t>(g + h)].push_back(id);
+    Bucket(g + h).push_back(id);
     return std::nullopt;
+  }
+
+  std::deque<std::uint32_t>& Bucket(int f) {
+    auto& bucket = buckets_[static_cast<std::size_t>(f)];
+    if (!bucket) bucket = std::make_unique<std::deque<std::uint32_t>>();
+    return *bucket;
   }
 
   // Blocks grow from 512 records to 16384 and then stay at that size, so a small search allocates
@@ -989,8 +997,9 @@ class ProofSearch {
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::size_t count_ = 0;
   std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(1024, 0);
-  // One stack of positions per g + h; a deque grows without the spare room of a doubled vector.
-  std::vector<std::deque<std::uint32_t>> buckets_;
+  // One stack of positions per g + h, made when first used; a deque grows without the spare room of
+  // a doubled vector.
+  std::vector<std::unique_ptr<std::deque<std::uint32_t>>> buckets_;
   std::size_t expanded_ = 0;
 };
 
