@@ -191,22 +191,42 @@ double Max(const std::vector<double>& v) {
   return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
+bool Settled(const Run& run) {
+  return run.result.outcome == ExactSolver::Outcome::Shortest ||
+         run.result.outcome == ExactSolver::Outcome::NoSolution;
+}
+
 struct Tally {
   std::vector<double> ms;
   std::vector<double> mb;
+  std::vector<bool> settled;  // proved shortest or proved unsolvable
   int proved = 0;
-  std::size_t expanded = 0;
-  std::size_t stored = 0;
   void Add(const Run& run) {
     ms.push_back(run.ms);
     mb.push_back(static_cast<double>(run.peak) / (1024.0 * 1024.0));
-    if (run.result.outcome == ExactSolver::Outcome::Shortest ||
-        run.result.outcome == ExactSolver::Outcome::NoSolution)
-      ++proved;
-    expanded += run.result.statesExpanded;
-    stored += run.result.statesStored;
+    settled.push_back(Settled(run));
+    if (settled.back()) ++proved;
   }
 };
+
+// The worst time and peak over the boards both searches settled, before and after.
+struct BothSettled {
+  int boards = 0;
+  double msBefore = 0, msAfter = 0, mbBefore = 0, mbAfter = 0;
+};
+
+BothSettled OnBothSettled(const Tally& before, const Tally& after) {
+  BothSettled out;
+  for (std::size_t i = 0; i < before.ms.size(); ++i) {
+    if (!before.settled[i] || !after.settled[i]) continue;
+    ++out.boards;
+    out.msBefore = std::max(out.msBefore, before.ms[i]);
+    out.msAfter = std::max(out.msAfter, after.ms[i]);
+    out.mbBefore = std::max(out.mbBefore, before.mb[i]);
+    out.mbAfter = std::max(out.mbAfter, after.mb[i]);
+  }
+  return out;
+}
 
 void PrintHeader() {
   std::printf("%-24s %6s %13s | %21s | %21s | %21s | %21s\n", "", "", "", "median ms", "worst ms",
@@ -404,6 +424,20 @@ int main(int argc, char** argv) {
   for (const auto& [name, tallies] : rows) PrintRow(name, tallies.first, tallies.second);
   std::printf("\nworst time and peak memory after at most half of before in every seeded set: %s\n",
               halved ? "yes" : "NO");
+
+  // A board one search gives up on sets its worst time by how long it takes to fill the budget;
+  // the boards both settle compare the proofs themselves.
+  std::printf("\n%-24s %6s | %21s | %21s\n", "boards both settle", "boards", "worst ms", "peak MB");
+  bool halvedOnBoth = true;
+  for (const auto& [name, tallies] : rows) {
+    if (name == "level catalogue") continue;
+    const BothSettled both = OnBothSettled(tallies.first, tallies.second);
+    halvedOnBoth = halvedOnBoth && both.msAfter <= 0.5 * both.msBefore && both.mbAfter <= 0.5 * both.mbBefore;
+    std::printf("%-24s %6d | %6.1f %6.1f %7.2f | %6.1f %6.1f %7.2f\n", name.c_str(), both.boards,
+                both.msBefore, both.msAfter, both.msBefore > 0 ? both.msAfter / both.msBefore : 0.0,
+                both.mbBefore, both.mbAfter, both.mbBefore > 0 ? both.mbAfter / both.mbBefore : 0.0);
+  }
+  std::printf("\nthe same on the boards both settle: %s\n", halvedOnBoth ? "yes" : "NO");
   std::printf("boards whose shortest lengths disagree: %d\n", mismatches);
   if (only.empty()) PrintValidateTimes(levels);
   return mismatches == 0 ? 0 : 1;
