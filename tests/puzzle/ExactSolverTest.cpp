@@ -178,7 +178,8 @@ TEST(ExactSolverTest, KnownOptimaAgreeWithBreadthFirstSearch) {
       {"pairs to swap around", Make(4, {{1, 1, 2, 2}, {3, 3, 1, 1}, {2, 2, 3, 3}, {}}), 4},
       {"uneven tubes, every run where it can stay", Make(4, {{2, 1, 1}, {3, 2, 2}, {1, 3, 3}, {3, 2, 1}, {}}),
        6},
-      {"full tubes and nowhere to pour", Make(3, {{1, 2, 1}, {2, 1, 2}}), -1},
+      {"four colours, one spare tube, stuck after a few pours",
+       Make(4, {{3, 2, 4, 1}, {4, 2, 1, 1}, {3, 3, 2, 1}, {3, 4, 2, 4}, {}}), -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
