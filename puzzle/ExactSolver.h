@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,10 +10,19 @@
 // Finds shortest solutions of a board, counting moves the way the game does: one pour lifts the
 // whole top run of one colour from a tube and puts as many of those balls as fit into another tube
 // that is empty or shows the same colour on top. Positions that differ only in the order of tubes of
-// equal capacity are one position. The search is A* over canonical positions with a consistent
-// lower bound, so the first solution it takes out of the queue is a shortest one; a state budget
-// bounds its memory, and when the budget runs out a cheaper weighted search still looks for some
-// solution. Everything is deterministic: the same board and limits give the same answer.
+// equal capacity are one position. A quick weighted search first finds some solution; then the proof
+// runs one A* pass per length, from the lower bound up to one pour short of that solution, each pass
+// keeping only positions that could still lead to a solution of its length (and, at that length
+// exactly, following only pours that keep it within reach, with forced merges made without
+// branching). The first pass that finds a solution has a shortest one; when none does, the first
+// solution was. A state budget bounds memory, and a stop flag or a time limit ends the search early
+// from any thread; the answer is then unproved (the first solution, or none), never wrong.
+// Everything is deterministic: the same board and limits give the same answer.
+//   std::atomic<bool> stop{false};
+//   ExactSolver::Limits limits;
+//   limits.stop = &stop;                                  // another thread may set it
+//   limits.timeLimit = std::chrono::milliseconds(500);
+//   auto result = ExactSolver(limits).Solve(tubes);       // Shortest, Found, Cancelled, ...
 class ExactSolver {
  public:
   // One tube: balls from the bottom up, and how many balls it can hold.
@@ -30,18 +41,28 @@ class ExactSolver {
 
   enum class Outcome {
     Shortest,       // `pours` is a shortest solution (empty when the board is already won)
-    Found,          // `pours` is a solution, but the budget ran out before it was proved shortest
+    Found,          // `pours` is a solution, but the search stopped before it was proved shortest
     NoSolution,     // proved: no solution at all, or none within `targetPours` when that was set
-    BudgetReached,  // the budget ran out before any solution was found
+    BudgetReached,  // the state budget or the time limit ran out before any solution was found
     Unsupported,    // the board is outside what the solver handles (see `message`)
+    Cancelled,      // the stop flag was raised before any solution was found
   };
 
   struct Limits {
-    // Positions kept in memory at once; roughly 60 bytes each.
+    // Positions kept in memory at once by any one pass; roughly 60 bytes each.
     std::size_t maxStates = 1'500'000;
     // When zero or more: stop at the first solution of at most this many pours instead of proving
     // the shortest one. Much faster when the bound is not tight.
     int targetPours = -1;
+    // When set, the search ends soon after the flag becomes true (checked every few hundred
+    // positions). The flag must outlive the call.
+    const std::atomic<bool>* stop = nullptr;
+    // When above zero, the search ends soon after this much time.
+    std::chrono::milliseconds timeLimit{0};
+    // The first version of the proof: one A* without a first solution, storing every child it makes.
+    // Many times the memory and time on hard boards, but the level generator's difficulty score
+    // counts the positions this search expands, so the level files come out the same byte for byte.
+    bool plainSearch = false;
   };
 
   struct Result {
@@ -50,6 +71,7 @@ class ExactSolver {
     // A proved lower bound on the length of any solution (equal to the length for Shortest).
     int lowerBound = 0;
     std::size_t statesExpanded = 0;
+    // The most positions held at once by any one phase of the search.
     std::size_t statesStored = 0;
     std::string message;
 

@@ -8,7 +8,10 @@ DifficultyScore::Measure DifficultyScore::Of(const std::vector<ExactSolver::Tube
                                              std::uint64_t seed) {
   Measure m;
   const int capacity = board.empty() ? 0 : board.front().capacity;
-  const auto best = ExactSolver().Solve(board, capacity);
+  // The plain search: E counts its expansions, and the level files were made with them.
+  ExactSolver::Limits plain;
+  plain.plainSearch = true;
+  const auto best = ExactSolver(plain).Solve(board, capacity);
   if (!best.Solved()) return m;
   m.shortest = best.outcome == ExactSolver::Outcome::Shortest;
   m.pours = static_cast<int>(best.pours.size());
@@ -19,6 +22,7 @@ DifficultyScore::Measure DifficultyScore::Of(const std::vector<ExactSolver::Tube
   SeededRandom random(seed);
   ExactSolver::Limits small;
   small.maxStates = 20000;
+  small.plainSearch = true;
   const ExactSolver checker(small);
   int trapped = 0;
   const int steps = std::max(1, m.pours / 2);

@@ -3,8 +3,8 @@
 // How hard a board is for a player, as one number (see README.md in this folder):
 //   score = P + 2 (P - B) + 1.5 log2(1 + E) + 10 T
 // with P the shortest solution in pours, B the solver's lower bound at the start (so P - B counts
-// the pours that only make room), E the positions the exact search expanded to prove P (how much a
-// careful player must look ahead), and T the share of short random plays that leave the board
+// the pours that only make room), E the positions the exact solver's plain A* expanded to prove P
+// (how much a careful player must look ahead), and T the share of short random plays that leave the board
 // unsolvable (how easily it traps a careless player).
 #include <cstdint>
 #include <string>
