@@ -9,6 +9,7 @@
 #include "services/RateUs.h"
 #include "services/consent/ConsentFormDialog.h"
 #include "services/consent/CustomGdpr.h"
+#include "services/consent/PrivacySettingsButton.h"
 #include "services/consent/ThreadDispatcher.h"
 #include "services/consent/TovikGdprManager.h"
 
@@ -22,6 +23,11 @@ void ServicesSetup::CreateManagers() {
     CustomGdpr* dialog = CustomGdpr::Build();
     engine::DontDestroyOnLoad(dialog->gameObject());
     consent->customGdpr = dialog;
+  }
+  // In a corner of its own canvas for now; it moves onto the start screen when that screen exists.
+  if (!engine::GameObject::Find(PrivacySettingsButton::kName)) {
+    PrivacySettingsButton* privacy = PrivacySettingsButton::Build();
+    engine::DontDestroyOnLoad(privacy->transform()->root()->gameObject());
   }
   if (!MaxManager::instance) {
     engine::GameObject* go = engine::GameObject::Create("MaxManager");

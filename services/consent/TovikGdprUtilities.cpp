@@ -106,7 +106,11 @@ void TovikGdprUtilities::SetCustomGdprRegion() {
     engine::Debug::LogError("Exception : " + why);
     Finish(false, false);
   };
-  if (address.empty()) return failed("no region lookup address is set (consent.region_lookup_url)");
+  if (address.empty()) {
+    // A build without a geolocation service is set up that way, not broken: a warning, not an error.
+    engine::Debug::LogWarning("Exception : no region lookup address is set (consent.region_lookup_url)");
+    return Finish(false, false);
+  }
   if (!services) return failed("no web layer to look the region up with");
   State().inFlight = true;
   Record("RegionLookup");
