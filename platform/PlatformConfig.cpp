@@ -102,14 +102,15 @@ void WarnOnce(ConfigState& s, std::string_view key, const std::string& line) {
 }
 
 // Resolves a key for a getter: the value when it is there and `accept` takes it, else nullptr after
-// the key's one warning. No file loaded means every setting is at its default, without a word.
+// the key's one warning. A key the file does not name is at its default without a word: a settings
+// file names only what it changes, and the game reads dozens of keys. No file loaded means every
+// setting is at its default.
 template <typename Accept>
 const json* Resolve(ConfigState& s, std::string_view key, std::string_view wanted, Accept accept) {
   if (!s.loaded) return nullptr;
   const json* value = nullptr;
   switch (Find(s, key, value)) {
     case Lookup::Missing:
-      WarnOnce(s, key, fmt::format("settings: \"{}\" is not set in {}; using the default", key, s.origin));
       return nullptr;
     case Lookup::NotAGroup:
       WarnOnce(s, key,

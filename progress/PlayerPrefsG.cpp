@@ -21,9 +21,17 @@ size_t CharacterCount(std::string_view text) {
   return count;
 }
 
+// The key material is one set: a file that gives some of its parts but not this one most likely
+// lost a line, and the store would then read every value with the wrong key.
+void WarnIfPartial(std::string_view key) {
+  if (PlatformConfig::HasKey("store") && !PlatformConfig::HasKey(key))
+    PlatformConfig::WarnMalformed(key, "is not set while other parts of the key material are");
+}
+
 // A text setting of the key material: the settings file's value when it has the right length, else the
 // built-in one (the settings layer or this check writes the key's one warning line, never the value).
 std::string KeyText(std::string_view key, const char* builtIn, size_t length, bool spacedEnds) {
+  WarnIfPartial(key);
   std::string value = PlatformConfig::GetSecret(key, builtIn);
   bool ok = CharacterCount(value) == length;
   if (ok && spacedEnds) ok = value.front() == ' ' && value.back() == ' ';
@@ -47,6 +55,7 @@ const std::string* TextOf(const std::optional<PlayerPrefs::Value>& v) {
 }
 
 int KeyPassword() {
+  WarnIfPartial("store.password");
   const std::string builtIn = std::to_string(SecurityStoredData::kDefaultPassword);
   std::string text = PlatformConfig::GetSecret("store.password", builtIn);
   int value = 0;

@@ -64,14 +64,17 @@ TEST_F(PlatformConfigTest, TypedValuesAreRead) {
                                       "big", "list", "negative", "nothing", "web.endpoint", "web.token"}));
 }
 
-TEST_F(PlatformConfigTest, MissingOrMalformedKeysFallBackWithOneWarningEach) {
+TEST_F(PlatformConfigTest, MalformedKeysFallBackWithOneWarningEachAndMissingOnesWithout) {
   ASSERT_TRUE(PlatformConfig::LoadText(kFile, "game.json"));
+  // A key the file does not name is at its default, silently.
+  EXPECT_EQ(PlatformConfig::GetInt("ads.missing", 41), 41);
+  EXPECT_EQ(PlatformConfig::GetString("web.missing", "d"), "d");
+  EXPECT_TRUE(Lines().empty());
   const struct {
     const char* key;
     const char* why;
     bool (*read)(const char* key);  // true when the default came back
   } cases[] = {
-      {"ads.missing", "not set", [](const char* k) { return PlatformConfig::GetInt(k, 41) == 41; }},
       {"ads.unit", "should be a whole number",
        [](const char* k) { return PlatformConfig::GetInt(k, 41) == 41; }},
       {"ads.fill", "should be a whole number",
