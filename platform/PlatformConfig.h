@@ -14,7 +14,7 @@
 //   ads.fill                  1.0    ads.load_failure_rate 0      ads.display_failure_rate 0
 //   ads.load_seconds          0.5    ads.interstitial_close_after_seconds 3   ads.rewarded_seconds 5
 //   ads.banner_refresh_seconds 30
-//   ads.sdk_key, ads.banner_ad_unit_id, ads.interstitial_ad_unit_id, ads.rewarded_ad_unit_id
+//   ad_network.sdk_key, ad_network.banner_ad_unit_id, ad_network.interstitial_ad_unit_id, ad_network.rewarded_ad_unit_id
 //                             the issued ones, compiled in (secret)
 //   audio_ads.available       true   audio_ads.fill 1.0      audio_ads.seconds 4
 //   audio_ads.api_key         the issued one, compiled in (secret)

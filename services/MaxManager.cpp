@@ -46,16 +46,16 @@ std::string Stored(const char* key, const char* setting, const char* compiled) {
 // --- identifiers ------------------------------------------------------------------------------------
 
 std::string MaxManager::sdkKey() {
-  return Stored(_sdkKey, "ads.sdk_key", kCompiledSdkKey);
+  return Stored(_sdkKey, "ad_network.sdk_key", kCompiledSdkKey);
 }
 std::string MaxManager::bannerAdUnitId() {
-  return Stored(_bannerAdUnitId, "ads.banner_ad_unit_id", kCompiledBannerUnit);
+  return Stored(_bannerAdUnitId, "ad_network.banner_ad_unit_id", kCompiledBannerUnit);
 }
 std::string MaxManager::interstitialAdUnitId() {
-  return Stored(_interstitialAdUnitId, "ads.interstitial_ad_unit_id", kCompiledInterstitialUnit);
+  return Stored(_interstitialAdUnitId, "ad_network.interstitial_ad_unit_id", kCompiledInterstitialUnit);
 }
 std::string MaxManager::rewardedAdUnitId() {
-  return Stored(_rewardedAdUnitId, "ads.rewarded_ad_unit_id", kCompiledRewardedUnit);
+  return Stored(_rewardedAdUnitId, "ad_network.rewarded_ad_unit_id", kCompiledRewardedUnit);
 }
 std::string MaxManager::audioAdApiKey() {
   return PlatformConfig::GetSecret("audio_ads.api_key", kCompiledAudioAdKey);

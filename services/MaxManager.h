@@ -56,8 +56,8 @@ class MaxManager : public engine::ComponentT<MaxManager> {
   engine::Event<int> interstitialClosed;
 
   // The ad identifiers, read afresh from the protected store on every use; the defaults are settings
-  // (ads.sdk_key, ads.banner_ad_unit_id, ads.interstitial_ad_unit_id, ads.rewarded_ad_unit_id) whose
-  // own defaults are the ids issued for this game.
+  // (ad_network.sdk_key, ad_network.banner_ad_unit_id, ad_network.interstitial_ad_unit_id,
+  // ad_network.rewarded_ad_unit_id) whose own defaults are the ids issued for this game.
   static std::string sdkKey();
   static std::string bannerAdUnitId();
   static std::string interstitialAdUnitId();

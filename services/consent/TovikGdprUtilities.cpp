@@ -107,8 +107,11 @@ void TovikGdprUtilities::SetCustomGdprRegion() {
     Finish(false, false);
   };
   if (address.empty()) {
-    // A build without a geolocation service is set up that way, not broken: a warning, not an error.
-    engine::Debug::LogWarning("Exception : no region lookup address is set (consent.region_lookup_url)");
+    // A build without a geolocation service is set up that way (the default, offline), not broken: an
+    // information line, not an error.
+    engine::Debug::Log(
+        "Exception : no region lookup address is set (consent.region_lookup_url); the player "
+        "is taken to be outside California and Virginia");
     return Finish(false, false);
   }
   if (!services) return failed("no web layer to look the region up with");
