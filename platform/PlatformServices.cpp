@@ -89,7 +89,7 @@ std::unique_ptr<PlatformServices> PlatformServices::FromConfig(const Options& op
   return std::make_unique<PlatformServices>(std::move(parts), std::move(recorder));
 }
 
-std::unique_ptr<PlatformServices> PlatformServices::Scripted() {
+PlatformServices::Parts PlatformServices::ScriptedParts() {
   Parts parts;
   parts.web = std::make_unique<ScriptedWebRequests>();
   parts.opener = std::make_unique<RecordingAddressOpener>();
@@ -100,7 +100,11 @@ std::unique_ptr<PlatformServices> PlatformServices::Scripted() {
   parts.consent = std::make_unique<ScriptedConsent>();
   parts.ads = std::make_unique<ScriptedAdMediation>();
   parts.audioAd = std::make_unique<ScriptedAudioAd>();
-  return std::make_unique<PlatformServices>(std::move(parts), std::make_unique<ServiceRecorder>());
+  return parts;
+}
+
+std::unique_ptr<PlatformServices> PlatformServices::Scripted() {
+  return std::make_unique<PlatformServices>(ScriptedParts(), std::make_unique<ServiceRecorder>());
 }
 
 PlatformServices::PlatformServices(Parts parts, std::unique_ptr<ServiceRecorder> recorder)

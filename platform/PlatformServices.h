@@ -57,6 +57,8 @@ class PlatformServices {
   static std::unique_ptr<PlatformServices> FromConfig(const Options& options);
   // Every service a scripted double; the test reaches them with As<T>().
   static std::unique_ptr<PlatformServices> Scripted();
+  // The doubles as parts, for a test that puts a real service or two in their place.
+  static Parts ScriptedParts();
 
   // The recorder must be the one the parts record into (or a fresh one when they record nowhere).
   PlatformServices(Parts parts, std::unique_ptr<ServiceRecorder> recorder);

@@ -25,7 +25,7 @@ class PromotionsHttpsTest : public ServicesSceneFixture {
  protected:
   void UseServer(const std::string& remoteConfigUrl) {
     auto recorder = std::make_unique<ServiceRecorder>();
-    PlatformServices::Parts parts;
+    PlatformServices::Parts parts = PlatformServices::ScriptedParts();
     CurlWebRequests::Settings ws;
     ws.caFile = server.caFile();
     ws.connectTimeoutMs = 3000;
@@ -33,16 +33,9 @@ class PromotionsHttpsTest : public ServicesSceneFixture {
     auto web = std::make_unique<CurlWebRequests>(ws);
     web->SetRecorder(recorder.get());
     parts.web = std::move(web);
-    parts.opener = std::make_unique<RecordingAddressOpener>();
     LocalAppServices::Settings as;
     as.remoteConfigUrl = remoteConfigUrl;
     parts.appServices = std::make_unique<LocalAppServices>(as, parts.web.get(), nullptr, recorder.get());
-    parts.productAnalytics = std::make_unique<ScriptedProductAnalytics>();
-    parts.attribution = std::make_unique<ScriptedAttribution>();
-    parts.social = std::make_unique<ScriptedSocial>();
-    parts.consent = std::make_unique<ScriptedConsent>();
-    parts.ads = std::make_unique<ScriptedAdMediation>();
-    parts.audioAd = std::make_unique<ScriptedAudioAd>();
     Use(std::make_unique<PlatformServices>(std::move(parts), std::move(recorder)));
   }
   // Frames (each a little real time, for the network) until `done` or the bound; how many ran.
