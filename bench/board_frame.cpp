@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSetup.h"
 #include "board/BallBehaviour.h"
 #include "board/GameplayManager.h"
 #include "board/StackObject.h"
@@ -55,14 +56,7 @@ std::string BigBoardLine() {
 // The scene on the big board (path "Epic", level 1), with the pools as they are after one set-up.
 struct BigBoard {
   BigBoard() {
-    engine::Debug::SetEcho(false);
-    engine::PlayerPrefs::OpenInMemory();
-    PlayerPrefsG::ForgetKeyMaterial();
-    GameSettings::ResetRunState();
-    engine::Clock::Set(*engine::Clock::Parse("2026-12-22T10:00:00"));
-    engine::Random::InitState(1);
-    INotificationService::SetCurrent(std::make_shared<RecordingNotificationService>());
-    engine::Resources::SetRoot(std::string(BALLSORT_SOURCE_DIR) + "/assets");
+    BenchFreshInstall();
     engine::Resources::AddText("epic", BigBoardLine() + "\n");
     engine = std::make_unique<engine::Engine>();
     engine::Input::Install();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchSetup.h"
 #include "board/GameplayManager.h"
 #include "engine/Clock.h"
 #include "engine/Debug.h"
@@ -38,14 +39,7 @@ std::string FloodLine() {
 }
 
 void BM_SetUpALevelLineOfFiveMillionBallsTooMany(benchmark::State& state) {
-  engine::Debug::SetEcho(false);
-  engine::PlayerPrefs::OpenInMemory();
-  PlayerPrefsG::ForgetKeyMaterial();
-  GameSettings::ResetRunState();
-  engine::Clock::Set(*engine::Clock::Parse("2026-12-22T10:00:00"));
-  engine::Random::InitState(1);
-  INotificationService::SetCurrent(std::make_shared<RecordingNotificationService>());
-  engine::Resources::SetRoot(std::string(BALLSORT_SOURCE_DIR) + "/assets");
+  BenchFreshInstall();
   engine::Resources::AddText("Levels", FloodLine() + "\n");
   auto engine = std::make_unique<engine::Engine>();
   engine::Input::Install();

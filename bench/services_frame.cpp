@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSetup.h"
 #include "board/GameplayManager.h"
 #include "engine/Clock.h"
 #include "engine/Debug.h"
@@ -73,18 +74,11 @@ size_t RequestsSoFar(const TestHttpsServer& server) {
 }
 
 Figures RunScene(const std::string& settings, int frames, const std::filesystem::path& profile) {
-  engine::Debug::SetEcho(false);
-  engine::PlayerPrefs::OpenInMemory();
-  PlayerPrefsG::ForgetKeyMaterial();
-  GameSettings::ResetRunState();
+  BenchFreshInstall();
   AdsFlag::ResetRunState();
   CrossPormotionAd::ResetRunState();
   PlatformConfig::Clear();
   if (!settings.empty()) PlatformConfig::LoadText(settings, "bench");
-  engine::Clock::Set(*engine::Clock::Parse("2026-12-22T10:00:00"));
-  engine::Random::InitState(1);
-  INotificationService::SetCurrent(std::make_shared<RecordingNotificationService>());
-  engine::Resources::SetRoot(std::string(BALLSORT_SOURCE_DIR) + "/assets");
   engine::Time::Reset();
   std::error_code ec;
   std::filesystem::remove_all(profile, ec);
