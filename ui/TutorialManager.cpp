@@ -29,7 +29,9 @@ namespace {
 constexpr const char* kOverlaySprite = "panel_dark";
 constexpr const char* kHandSprite = "tutorial_hand";
 constexpr float kOverlaySize = 60.0f;
-const engine::Color kOverlayTint{0.32f, 0.34f, 0.42f, 0.78f};
+const engine::Color kOverlayTint{0.16f, 0.17f, 0.22f, 0.8f};
+// The glove is drawn one unit square; on the board it is about two tubes wide.
+constexpr float kHandScale = 1.5f;
 
 void SetHitArea(engine::BoxCollider2D* hit, bool enabled) {
   if (hit && hit->enabled() != enabled) hit->set_enabled(enabled);
@@ -375,6 +377,7 @@ TutorialManager* TutorialManager::Build(engine::Transform* parent) {
   auto* picture = hand->AddComponent<SpriteRenderer>();
   picture->set_sprite(kHandSprite);
   picture->set_sortingOrder(kHandOrder);
+  hand->transform()->set_localScale({kHandScale, kHandScale, 1});
   hand->SetActive(false);
   manager->handCursor = hand;
   return manager;
