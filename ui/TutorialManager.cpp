@@ -14,7 +14,6 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/SpriteRenderer.h"
-#include "engine/Templates.h"
 #include "engine/Transform.h"
 #include "progress/GameSettings.h"
 
@@ -381,10 +380,6 @@ TutorialManager* TutorialManager::Build(engine::Transform* parent) {
   hand->SetActive(false);
   manager->handCursor = hand;
   return manager;
-}
-
-void TutorialManager::RegisterTemplate() {
-  engine::Templates::Register(kTemplateName, [](engine::Transform* parent) { return Build(parent)->gameObject(); });
 }
 
 void TutorialManager::RemapReferences(const engine::CloneMap& map) {

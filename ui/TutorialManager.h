@@ -100,7 +100,6 @@ class TutorialManager : public engine::ComponentT<TutorialManager> {
   // Builds the tutorial's object tree under `parent` (a root object when there is none): the
   // manager, one veil and the hand, all hidden, with no scripts. Sprites come from the registry.
   static TutorialManager* Build(engine::Transform* parent = nullptr);
-  static void RegisterTemplate();
 
   // Engine callbacks.
   void Awake() override;
