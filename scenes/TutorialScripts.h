@@ -28,6 +28,8 @@ class TutorialScripts {
   static std::vector<TutorialLevelSteps> Scripts();
 
   // The tutorial object with its scripts, under `parent` (a root object when there is none). The
-  // board's sprites are registered first if they are not yet.
+  // board's sprites are registered first if they are not yet. Build it with the rest of the scene,
+  // before the board's first frame: the first level's tutorial starts on that frame, and the veil
+  // must be older than every ball to lie under a ball in flight.
   static TutorialManager* Build(engine::Transform* parent = nullptr);
 };
