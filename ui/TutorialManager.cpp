@@ -74,6 +74,7 @@ void TutorialManager::LateUpdate() {
   // The placeholder arrives after the set-up and the layout moves the tubes when it does; the game
   // screen lays the hint button out after the level is built.
   ApplyTapLock();
+  if (hintTutShowing_ && hintButton && handCursor && !handCursor->activeSelf()) ShowHand(true);
   PlaceHand();
 }
 
@@ -194,7 +195,8 @@ void TutorialManager::FinishLevelTut() {
 void TutorialManager::StartHintsTutorial() {
   hintTutShowing_ = true;
   ShowOverlays(false);
-  ShowHand(true);
+  // Without the button's place the hand waits hidden; it comes as soon as the game screen gives it.
+  if (hintButton) ShowHand(true);
   PlaceHand();
   ApplyTapLock();
   helperHintTutActive.Invoke();

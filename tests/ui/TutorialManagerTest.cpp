@@ -231,8 +231,7 @@ TEST_F(TutorialManagerTest, LevelTenPointsAtTheHintButtonOnceWithEveryTubeLocked
   EXPECT_EQ(Taps(), std::string(size_t(TubeCount()), '0'));
   EXPECT_FALSE(gm()->CanDoAnyAction());
   EXPECT_TRUE(OverlayShown(tut_->fadedBGs.size() - 1));
-  EXPECT_TRUE(HandShown());
-  EXPECT_LT(tut_->handCursor->transform()->localScale().x, 0);  // mirrored, pointing right
+  EXPECT_FALSE(HandShown());  // the game screen has not said where its hint button is yet
   // The placeholder arrives after the set-up and is locked with the tubes.
   ASSERT_NE(gm()->maskedTube.get(), nullptr);
   EXPECT_FALSE(gm()->maskedTube->HitArea()->enabled());
@@ -240,6 +239,8 @@ TEST_F(TutorialManagerTest, LevelTenPointsAtTheHintButtonOnceWithEveryTubeLocked
   // The game screen hands over its button; the hand goes 1.5 units left of it.
   tut_->hintButton = MakeHintButton();
   Frames(2);
+  EXPECT_TRUE(HandShown());
+  EXPECT_LT(tut_->handCursor->transform()->localScale().x, 0);  // mirrored, pointing right
   engine::Camera* camera = engine::Camera::main();
   const engine::Vector3 screen = tut_->hintButton->position();
   const engine::Vector3 world = camera->ScreenToWorldPoint({screen.x, screen.y, 10});
@@ -259,6 +260,13 @@ TEST_F(TutorialManagerTest, LevelTenPointsAtTheHintButtonOnceWithEveryTubeLocked
   Seconds(0.2);
   EXPECT_FALSE(tut_->IsHintTutShowing());
   EXPECT_EQ(Taps(), std::string(size_t(TubeCount()), '1'));
+
+  // Back on a tutorial level the hand points the drawn way again.
+  GameSettings::CurrentLevel(1);
+  gm()->LoadCurrentLevel(false);
+  ASSERT_TRUE(tut_->IsLevelTutRunning());
+  EXPECT_TRUE(HandShown());
+  EXPECT_GT(tut_->handCursor->transform()->localScale().x, 0);
 }
 
 struct HintCase {
@@ -274,7 +282,7 @@ TEST_P(HintTutorialDue, OnlyOnChallengeFromItsLevelUntilPlayed) {
   OpenWithTutorial(c.path, c.level, c.played);
   EXPECT_EQ(tut_->CheckIfHintTutorial(), c.shown);
   EXPECT_EQ(tut_->IsHintTutShowing(), c.shown);
-  EXPECT_EQ(HandShown(), c.shown);
+  EXPECT_EQ(OverlayShown(), c.shown);
   EXPECT_EQ(gm()->CanDoAnyAction(), !c.shown);
   EXPECT_EQ(Heard(), c.shown ? Strings{"HintTut"} : Strings{});
 }
