@@ -135,9 +135,9 @@ void TutorialManager::StartLevelTut() {
   const int tubes = int(board->stacks.size());
   for (int tube : script->steps) {
     if (tube < 0 || tube >= tubes) {
-      engine::Debug::LogError("TutorialManager: the script of level " + std::to_string(level) + " names tube " +
-                              std::to_string(tube) + " but the board has " + std::to_string(tubes) +
-                              " tubes; the tutorial does not start");
+      engine::Debug::LogError("TutorialManager: the script of level " + std::to_string(level) +
+                              " names tube " + std::to_string(tube) + " but the board has " +
+                              std::to_string(tubes) + " tubes; the tutorial does not start");
       return;
     }
   }
@@ -266,8 +266,10 @@ void TutorialManager::Raise(SpriteRenderer* picture, int restOrder) {
   if (!picture) return;
   auto known = std::find_if(raised_.begin(), raised_.end(),
                             [picture](const Raised& r) { return r.picture.get() == picture; });
-  if (known == raised_.end()) raised_.push_back({engine::Ref<SpriteRenderer>(picture), restOrder});
-  else restOrder = known->restOrder;
+  if (known == raised_.end())
+    raised_.push_back({engine::Ref<SpriteRenderer>(picture), restOrder});
+  else
+    restOrder = known->restOrder;
   picture->set_sortingOrder(restOrder + kLiftOrders);
 }
 
@@ -295,7 +297,8 @@ void TutorialManager::RaiseTube(StackObject& tube) {
 
 void TutorialManager::LowerAll() {
   for (const Raised& r : raised_)
-    if (SpriteRenderer* picture = r.picture.get(); picture && picture->sortingOrder() == r.restOrder + kLiftOrders)
+    if (SpriteRenderer* picture = r.picture.get();
+        picture && picture->sortingOrder() == r.restOrder + kLiftOrders)
       picture->set_sortingOrder(r.restOrder);
   raised_.clear();
 }
@@ -410,7 +413,8 @@ void TutorialManager::DumpSummary(nlohmann::json& out) const {
   nlohmann::json hand = {{"shown", false}};
   if (const GameObject* h = handCursor.get()) {
     const Vector3 p = h->transform()->position();
-    hand = {{"shown", h->activeSelf()}, {"x", p.x}, {"y", p.y}, {"mirrored", h->transform()->localScale().x < 0}};
+    hand = {
+        {"shown", h->activeSelf()}, {"x", p.x}, {"y", p.y}, {"mirrored", h->transform()->localScale().x < 0}};
   }
   out["hand"] = hand;
 }

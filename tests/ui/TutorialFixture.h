@@ -31,10 +31,11 @@ class TutorialFixture : public StackSceneFixture {
   }
 
   void Listen() {
-    tut_->helperTutActive.AddListener(tut_, [this](bool select, std::shared_ptr<const engine::Sprite> sprite) {
-      heard_.push_back(std::string(select ? "SelectBalls" : "MoveBalls") + "(" + (sprite ? sprite->name : "-") +
-                       ")");
-    });
+    tut_->helperTutActive.AddListener(tut_,
+                                      [this](bool select, std::shared_ptr<const engine::Sprite> sprite) {
+                                        heard_.push_back(std::string(select ? "SelectBalls" : "MoveBalls") +
+                                                         "(" + (sprite ? sprite->name : "-") + ")");
+                                      });
     tut_->helperHintTutActive.AddListener(tut_, [this] { heard_.push_back("HintTut"); });
     tut_->inGameTutDisabled.AddListener(tut_, [this] { heard_.push_back("Disable"); });
   }

@@ -24,10 +24,12 @@ void ExpectRaisedOnly(const StackObject* raised) {
   for (const auto& ref : GameplayManager::Instance->stacks) {
     const StackObject* tube = ref.get();
     const bool up = tube == raised;
-    EXPECT_EQ(tube->mainSpriteRenderer->sortingOrder() > TutorialManager::kOverlayOrder, up) << tube->gameObject()->name;
+    EXPECT_EQ(tube->mainSpriteRenderer->sortingOrder() > TutorialManager::kOverlayOrder, up)
+        << tube->gameObject()->name;
     for (const auto& ball : tube->balls) {
       if (ball->BallState == BallState::Moving || ball->BallState == BallState::Pop) continue;
-      EXPECT_EQ(ball->myRenderer->sortingOrder() > TutorialManager::kOverlayOrder, up) << tube->gameObject()->name;
+      EXPECT_EQ(ball->myRenderer->sortingOrder() > TutorialManager::kOverlayOrder, up)
+          << tube->gameObject()->name;
     }
   }
 }
@@ -218,7 +220,8 @@ engine::Transform* MakeHintButton() {
   engine::GameObject* root = engine::GameObject::CreateWith<engine::RectTransform>("Hud");
   auto* canvas = root->AddComponent<engine::Canvas>();
   canvas->referenceResolution = {1080, 1920};
-  engine::GameObject* button = engine::GameObject::CreateWith<engine::RectTransform>("HintButton", root->transform());
+  engine::GameObject* button =
+      engine::GameObject::CreateWith<engine::RectTransform>("HintButton", root->transform());
   static_cast<engine::RectTransform*>(button->transform())
       ->SetLayout({1, 1}, {1, 1}, {0.5f, 0.5f}, {-140, -260}, {160, 160});
   return button->transform();

@@ -48,8 +48,8 @@ TEST_P(TutorialPictureTest, TheStepTubeShinesThroughTheVeilAndTheHandPointsAtIt)
   OpenWithTutorial(0, 4);
   ASSERT_EQ(tut_->ExpectedTube(), 0);
   Frames(1);
-  const std::string file = std::string(BALLSORT_BINARY_DIR) + "/tutorial_" + std::to_string(size.width) + "x" +
-                           std::to_string(size.height) + ".png";
+  const std::string file = std::string(BALLSORT_BINARY_DIR) + "/tutorial_" + std::to_string(size.width) +
+                           "x" + std::to_string(size.height) + ".png";
   ASSERT_TRUE(engine::Screenshot::Save(file));
 
   SDL_Surface* shot = engine::Screenshot::Capture();
@@ -80,7 +80,8 @@ TEST_P(TutorialPictureTest, TheStepTubeShinesThroughTheVeilAndTheHandPointsAtIt)
   Tap(0);
   Frames(1);
   ASSERT_TRUE(engine::Screenshot::Save(std::string(BALLSORT_BINARY_DIR) + "/tutorial_pour_" +
-                                       std::to_string(size.width) + "x" + std::to_string(size.height) + ".png"));
+                                       std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                       ".png"));
 }
 
 TEST_P(TutorialPictureTest, TheHintTutorialHandPointsRightAtTheHintButton) {
@@ -90,8 +91,8 @@ TEST_P(TutorialPictureTest, TheHintTutorialHandPointsRightAtTheHintButton) {
   ASSERT_TRUE(tut_->IsHintTutShowing());
   // A hint button where a game screen would put it: bottom right, over the board.
   engine::RectTransform* hud = services_ui::DialogRoot("Hud", nullptr, 10);
-  engine::Button* button = services_ui::RoundButton("HintButton", hud, {-150, 190}, 170, services_ui::Orange(),
-                                                    "icon_hint", 0.6f, {1, 0});
+  engine::Button* button = services_ui::RoundButton("HintButton", hud, {-150, 190}, 170,
+                                                    services_ui::Orange(), "icon_hint", 0.6f, {1, 0});
   tut_->hintButton = button->transform();
   Frames(2);
   const std::string file = std::string(BALLSORT_BINARY_DIR) + "/tutorial_hint_" + std::to_string(size.width) +
