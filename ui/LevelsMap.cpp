@@ -57,8 +57,8 @@ namespace ui = services_ui;
 
 // The stones of the road, one chain per level: chain i of a page leads from the level before into
 // level i + 1 of the page (chain 0 comes from the previous page). Stones stand about this far apart.
-constexpr float kStoneSpacing = 78;
-constexpr float kStoneSize = 34;
+constexpr float kStoneSpacing = 66;
+constexpr float kStoneSize = 40;
 // The path backgrounds' tints, by path index: indigo, teal, plum, deep blue, green.
 const engine::Color kPathColours[] = {
     engine::Color::FromBytes(0x3A, 0x44, 0xB8), engine::Color::FromBytes(0x1F, 0x8A, 0x9E),
@@ -142,7 +142,13 @@ LevelsMap* LevelsMap::Build(engine::Transform* parent) {
   map->bg1 = MapBackground::Build("MapBackground1", root, map->pathsBackground[0], kBackRepeat, true);
   map->bg2 = MapBackground::Build("MapBackground2", root, engine::Sprites::Find("map_sparkles"), kSparkleRepeat, false);
 
-  GameObject* container = GameObject::CreateWith<RectTransform>(kContainerName, root);
+  // The road scrolls in the view under the header, so no level ever hides behind it.
+  RectTransform* view = ui::Rect(kViewName, root, {0, 0}, {0, 0});
+  view->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  view->set_offsetMax({0, -kHeaderInset});
+  view->gameObject()->AddComponent<engine::RectMask2D>();
+  map->view = view;
+  GameObject* container = GameObject::CreateWith<RectTransform>(kContainerName, view);
   static_cast<RectTransform*>(container->transform())->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   map->levelsContainer = container;
   map->path = BuildRoadPage(container->transform());
@@ -162,19 +168,19 @@ LevelsMap* LevelsMap::Build(engine::Transform* parent) {
   map->footer = ui::Rect(kFooterName, container->transform(), {0, 0}, {1080, 0})->gameObject();
 
   // The header: the path's title between the previous and next path buttons, on the HUD bar.
-  RectTransform* header = ui::Rect(kHeaderName, root, {0, 0}, {0, 240}, {0.5f, 1});
-  header->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 240});
+  RectTransform* header = ui::Rect(kHeaderName, root, {0, 0}, {0, kHeaderHeight}, {0.5f, 1});
+  header->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, kHeaderHeight});
   ui::ArtImage(header, "hud_bar", true, engine::Color::FromBytes(0x1A, 0x1F, 0x52, 0xE0));
   map->Ui = header->gameObject();
-  map->pathTitle = ui::OutlinedLabel(kTitleName, header, {0, -20}, {460, 120}, "", 80, engine::Color::white(),
+  map->pathTitle = ui::OutlinedLabel(kTitleName, header, {0, -6}, {460, 120}, "", 80, engine::Color::white(),
                                      ui::Blue().outline);
-  map->prevPathButton = ui::RoundButton(kPrevPathName, header, {-310, -20}, 136, ui::Blue(), "icon_arrow_left");
-  map->nextPathButton = ui::RoundButton(kNextPathName, header, {310, -20}, 136, ui::Blue(), "icon_arrow_right");
+  map->prevPathButton = ui::RoundButton(kPrevPathName, header, {-310, -6}, 136, ui::Blue(), "icon_arrow_left");
+  map->nextPathButton = ui::RoundButton(kNextPathName, header, {310, -6}, 136, ui::Blue(), "icon_arrow_right");
   map->prevPathButton->onClick.AddListener(map, [map] { map->ChangePath(false); });
   map->nextPathButton->onClick.AddListener(map, [map] { map->ChangePath(true); });
 
   // The lock of a path not open yet, under the header: a padlock and the level that opens it.
-  RectTransform* lock = ui::Rect(kLockName, header, {0, -330}, {900, 250}, {0.5f, 1});
+  RectTransform* lock = ui::Rect(kLockName, header, {0, -340}, {900, 250}, {0.5f, 1});
   ui::ArtImage(lock, "panel_dark", true, engine::Color::FromBytes(0x10, 0x14, 0x3C, 0xE0));
   ui::ArtImage(ui::Rect("Icon", lock, {-330, 0}, {150, 150}), "icon_lock")->raycastTarget = false;
   map->pathLockText = ui::FittedLabel(ui::Rect(kLockTextName, lock, {90, 0}, {600, 200}), "", 64,
@@ -189,6 +195,7 @@ void LevelsMap::RegisterTemplate() {
 }
 
 RectTransform* LevelsMap::rootRect() const {
+  if (RectTransform* v = view.get()) return v;
   return dynamic_cast<RectTransform*>(transform());
 }
 
@@ -577,6 +584,7 @@ void LevelsMap::OnDisable() {
 void LevelsMap::RemapReferences(const engine::CloneMap& map) {
   bg1.Remap(map);
   bg2.Remap(map);
+  view.Remap(map);
   path.Remap(map);
   levelsContainer.Remap(map);
   levelObject.Remap(map);

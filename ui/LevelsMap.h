@@ -49,11 +49,16 @@ class LevelsMap : public engine::ComponentT<LevelsMap> {
   static constexpr const char* kNextPathName = "MapNextPath";
   static constexpr const char* kLockName = "MapPathLock";
   static constexpr const char* kLockTextName = "MapPathLockText";
+  static constexpr const char* kViewName = "MapView";
   static constexpr const char* kContainerName = "LevelsContainer";
   static constexpr const char* kGlowName = "MapGlow";
   static constexpr const char* kFooterName = "MapFooter";
   // The levels page's order, for a map built without a page around it.
   static constexpr int kSortingOrder = 22;
+  // The header's height, and how far the road's view starts below the map's top (the header's
+  // rounded lower edge overlaps the road a little).
+  static constexpr float kHeaderHeight = 220;
+  static constexpr float kHeaderInset = 200;
 
   static constexpr int32_t levelsPerPage = 62;
   static constexpr float pathHeight = 40.111458f;
@@ -73,6 +78,8 @@ class LevelsMap : public engine::ComponentT<LevelsMap> {
 
   // --- scene references ---------------------------------------------------------------------------
   engine::Ref<MapBackground> bg1, bg2;
+  // The part of the map the road scrolls in, under the header; the map's "screen".
+  engine::Ref<engine::RectTransform> view;
   engine::Ref<engine::GameObject> path;
   engine::Ref<engine::GameObject> levelsContainer;
   engine::Ref<LevelButtonAction> levelObject;
