@@ -165,7 +165,10 @@ LevelsMap* LevelsMap::Build(engine::Transform* parent) {
   map->levelObject = first;
 
   // The end piece under the last page: room to scroll the last levels up from the screen's foot.
-  map->footer = ui::Rect(kFooterName, container->transform(), {0, 0}, {1080, 0})->gameObject();
+  RectTransform* footerRect = ui::Rect(kFooterName, container->transform(), {0, 0}, {1080, 0});
+  map->footer = footerRect->gameObject();
+  // A cup at the end of the road, clear of the last level just above the footer.
+  ui::ArtImage(ui::Rect("MapTrophy", footerRect, {0, -560}, {320, 320}, {0.5f, 1}), "map_trophy")->raycastTarget = false;
 
   // The header: the path's title between the previous and next path buttons, on the HUD bar.
   RectTransform* header = ui::Rect(kHeaderName, root, {0, 0}, {0, kHeaderHeight}, {0.5f, 1});
@@ -247,7 +250,7 @@ void LevelsMap::ClearBuilt() {
   }
 }
 
-void LevelsMap::BuildMap() {
+void LevelsMap::BuildMap(bool reloadPath) {
   GameObject* container = levelsContainer.get();
   GameObject* page = path.get();
   LevelButtonAction* first = levelObject.get();
@@ -262,7 +265,7 @@ void LevelsMap::BuildMap() {
   page->SetActive(true);
   page->transform()->set_localScale({ratio, 1, 1});
 
-  levelsCount = PathLevelCount(ready);
+  levelsCount = PathLevelCount(reloadPath);
   pagesCount = float(levelsCount) / float(levelsPerPage);
   if (MapBackground* b = bg1.get()) b->SetPagesCount(pagesCount);
   if (MapBackground* b = bg2.get()) b->SetPagesCount(pagesCount);
@@ -354,7 +357,7 @@ void LevelsMap::UpdateLevels() {
   if (!ready) return;
   // A path with another number of levels gets a map of its own.
   if (PathLevelCount(false) != levelsCount) {
-    BuildMap();
+    BuildMap(true);
     return;
   }
   const float ratio = -1;
@@ -460,7 +463,7 @@ void LevelsMap::Cull() {
 // The frame
 
 void LevelsMap::Start() {
-  BuildMap();
+  BuildMap(false);
 }
 
 void LevelsMap::ReadPointer(bool& down, bool& held, bool& up, Vector3& position) const {
@@ -484,8 +487,9 @@ void LevelsMap::Update() {
     const engine::Rect r = rt->rect();
     if (r.width != builtFor_.x || r.height != builtFor_.y) {  // the screen changed: lay out again
       const float value = scrollNormalizedValue;
-      BuildMap();
-      scrollNormalizedValue = value;
+      BuildMap(false);
+      scrollNormalizedValue = value;  // where the player was, not a jump to the highest level
+      scrollStopTimer = 0;
       OnScrollLevels();
     }
   }

@@ -148,7 +148,9 @@ class LevelsMap : public engine::ComponentT<LevelsMap> {
   void DumpSummary(nlohmann::json& out) const override;
 
  private:
-  void BuildMap();
+  // Lays out the map for the selected path; `reloadPath` reads the path's level file again first
+  // (a path change), which clears a board in play into its pools.
+  void BuildMap(bool reloadPath);
   void ClearBuilt();
   void MeasureView();
   void PlaceGlow();

@@ -310,6 +310,18 @@ TEST_F(LevelsMapTest, APathOfAnotherLengthRebuildsTheMapAndLeavesNoTubeOutsideTh
   OpenMap(0, 8);
   ASSERT_GT(TubeCount(), 0);  // a level is in play under the map
   ASSERT_EQ(map_->levelsCount, 124);
+  // A new screen size lays the map out again for the same path: the level in play stays.
+  const int tubesInPlay = TubeCount();
+  Seconds(1.1);
+  map_->Scroll(-0.2f);
+  Frames(1);
+  const float scrolled = map_->scrollNormalizedValue;
+  engine::Screen::SetResolution(720, 1560);
+  Frames(2);
+  EXPECT_EQ(TubeCount(), tubesInPlay);
+  EXPECT_FLOAT_EQ(map_->scrollNormalizedValue, scrolled);
+  EXPECT_GT(map_->screenHeight / map_->screenWidth, 1560.0f / 720 - 0.3f);  // the taller view, less the header
+  EXPECT_EQ(int(map_->levels.size()), 124);
   // "Basic" comes before "Challenge"; its button takes the path's number of levels.
   ASSERT_TRUE(engine::EventSystem::PressByName(LevelsMap::kPrevPathName));
   EXPECT_EQ(GameSettings::SelectedPathIndex(), 4);

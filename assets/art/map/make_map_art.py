@@ -109,7 +109,42 @@ def sparkles():
     write("map_sparkles", body, 1080, 1920)
 
 
+def trophy():
+    # The end of the road: a gold cup on a plinth, lit from the top left, with a star on its bowl.
+    body = (
+        '  <defs>\n'
+        '    <linearGradient id="gold" gradientUnits="userSpaceOnUse" x1="60" y1="0" x2="196" y2="0">\n'
+        '      <stop offset="0" stop-color="#FFE680"/>\n'
+        '      <stop offset="0.45" stop-color="#FFC21A"/>\n'
+        '      <stop offset="1" stop-color="#E8960A"/>\n'
+        '    </linearGradient>\n'
+        '    <linearGradient id="plinth" gradientUnits="userSpaceOnUse" x1="0" y1="196" x2="0" y2="240">\n'
+        '      <stop offset="0" stop-color="#7B5CFF"/>\n'
+        '      <stop offset="1" stop-color="#4B2FA8"/>\n'
+        '    </linearGradient>\n'
+        '    <radialGradient id="halo" gradientUnits="userSpaceOnUse" cx="128" cy="128" r="124">\n'
+        '      <stop offset="0" stop-color="#FFE680" stop-opacity="0.45"/>\n'
+        '      <stop offset="1" stop-color="#FFE680" stop-opacity="0"/>\n'
+        '    </radialGradient>\n'
+        '  </defs>\n'
+        '  <circle cx="128" cy="128" r="124" fill="url(#halo)"/>\n'
+        '  <path d="M70 50 C30 50 30 112 84 118" fill="none" stroke="#B56A00" stroke-width="22" stroke-linecap="round"/>\n'
+        '  <path d="M186 50 C226 50 226 112 172 118" fill="none" stroke="#B56A00" stroke-width="22" stroke-linecap="round"/>\n'
+        '  <path d="M70 50 C30 50 30 112 84 118" fill="none" stroke="url(#gold)" stroke-width="10" stroke-linecap="round"/>\n'
+        '  <path d="M186 50 C226 50 226 112 172 118" fill="none" stroke="url(#gold)" stroke-width="10" stroke-linecap="round"/>\n'
+        '  <path d="M64 36 L192 36 L188 78 C184 124 160 146 128 148 C96 146 72 124 68 78 Z" fill="url(#gold)" '
+        'stroke="#B56A00" stroke-width="7" stroke-linejoin="round"/>\n'
+        '  <path d="M112 146 L144 146 L150 186 L106 186 Z" fill="url(#gold)" stroke="#B56A00" stroke-width="7" '
+        'stroke-linejoin="round"/>\n'
+        '  <rect x="72" y="186" width="112" height="44" rx="12" fill="url(#plinth)" stroke="#2A1870" stroke-width="7"/>\n'
+        '  <polygon points="128,62 136.8,80 156.5,82.8 142.2,96.7 145.6,116.3 128,107 110.4,116.3 113.8,96.7 99.5,82.8 119.2,80" '
+        'fill="#FFFFFF" fill-opacity="0.9"/>\n'
+        '  <ellipse cx="0" cy="0" rx="12" ry="26" transform="translate(88 74) rotate(-12)" fill="#FFFFFF" fill-opacity="0.45"/>\n')
+    write("map_trophy", body, 256, 256)
+
+
 if __name__ == "__main__":
+    trophy()
     digits()
     road_stone()
     background_tile()
