@@ -97,8 +97,14 @@ def background_tile():
 
 
 def sparkles():
+    # Sparkles over three soft clouds of light, all clear of the edges so the tiles meet.
     rng = random.Random(9)
-    body = ""
+    defs, body = "", ""
+    for i, (cx, cy, r) in enumerate([(300, 500, 300), (800, 1150, 320), (420, 1600, 280)]):
+        d, c = soft_light(cx, cy, r, 0.3, f"c{i}")
+        defs += d
+        body += c
+    body = f"  <defs>\n{defs}  </defs>\n" + body
     for _ in range(26):
         x, y = rng.uniform(60, 1020), rng.uniform(60, 1860)
         s = rng.uniform(10, 22)
