@@ -152,11 +152,13 @@ int WriteScreenshots(const std::filesystem::path& dir) {
     GameSettings::MaxLevel(70);
     map->UpdateLevels();
     engine.RunSeconds(1.5);
-    if (!Screenshot::Save(dir / ("map_" + std::to_string(w) + "x" + std::to_string(h) + "_pages.png"))) return 1;
+    if (!Screenshot::Save(dir / ("map_" + std::to_string(w) + "x" + std::to_string(h) + "_pages.png")))
+      return 1;
     map->scrollNormalizedValue = 0;
     map->OnScrollLevels();
     engine.RunFrames(2);
-    if (!Screenshot::Save(dir / ("map_" + std::to_string(w) + "x" + std::to_string(h) + "_end.png"))) return 1;
+    if (!Screenshot::Save(dir / ("map_" + std::to_string(w) + "x" + std::to_string(h) + "_end.png")))
+      return 1;
     Screenshot::Release();
   }
   Screen::Reset();

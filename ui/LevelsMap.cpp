@@ -87,7 +87,8 @@ Vector2 CatmullRom(Vector2 p0, Vector2 p1, Vector2 p2, Vector2 p3, float t) {
 // runs on into the (mirrored) pages above and below so the pages join without a kink.
 GameObject* BuildRoadPage(engine::Transform* parent) {
   GameObject* page = GameObject::CreateWith<RectTransform>("MapPath", parent);
-  static_cast<RectTransform*>(page->transform())->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 1}, {0, 0}, {1080, 0});
+  static_cast<RectTransform*>(page->transform())
+      ->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 1}, {0, 0}, {1080, 0});
   std::vector<Vector2> q;  // the curve's points: two from the page above, the page's own, two below
   q.push_back(PagePoint(60, -1, true));
   q.push_back(PagePoint(61, -1, true));
@@ -99,7 +100,8 @@ GameObject* BuildRoadPage(engine::Transform* parent) {
     // Chain i runs from q[i + 1] to q[i + 2].
     const Vector2 p0 = q[size_t(i)], p1 = q[size_t(i) + 1], p2 = q[size_t(i) + 2], p3 = q[size_t(i) + 3];
     GameObject* chain = GameObject::CreateWith<RectTransform>("Road-" + std::to_string(i), page->transform());
-    static_cast<RectTransform*>(chain->transform())->SetLayout({0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    static_cast<RectTransform*>(chain->transform())
+        ->SetLayout({0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     // The curve's length, sampled, gives the number of stones.
     float length = 0;
     Vector2 last = p1;
@@ -140,7 +142,8 @@ LevelsMap* LevelsMap::Build(engine::Transform* parent) {
   }
   // The back layer catches the pointer, so a touch on the map never reaches the board below.
   map->bg1 = MapBackground::Build("MapBackground1", root, map->pathsBackground[0], kBackRepeat, true);
-  map->bg2 = MapBackground::Build("MapBackground2", root, engine::Sprites::Find("map_sparkles"), kSparkleRepeat, false);
+  map->bg2 = MapBackground::Build("MapBackground2", root, engine::Sprites::Find("map_sparkles"),
+                                  kSparkleRepeat, false);
 
   // The road scrolls in the view under the header, so no level ever hides behind it.
   RectTransform* view = ui::Rect(kViewName, root, {0, 0}, {0, 0});
@@ -149,7 +152,8 @@ LevelsMap* LevelsMap::Build(engine::Transform* parent) {
   view->gameObject()->AddComponent<engine::RectMask2D>();
   map->view = view;
   GameObject* container = GameObject::CreateWith<RectTransform>(kContainerName, view);
-  static_cast<RectTransform*>(container->transform())->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  static_cast<RectTransform*>(container->transform())
+      ->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   map->levelsContainer = container;
   map->path = BuildRoadPage(container->transform());
 
@@ -168,7 +172,8 @@ LevelsMap* LevelsMap::Build(engine::Transform* parent) {
   RectTransform* footerRect = ui::Rect(kFooterName, container->transform(), {0, 0}, {1080, 0});
   map->footer = footerRect->gameObject();
   // A cup at the end of the road, clear of the last level just above the footer.
-  ui::ArtImage(ui::Rect("MapTrophy", footerRect, {0, -560}, {320, 320}, {0.5f, 1}), "map_trophy")->raycastTarget = false;
+  ui::ArtImage(ui::Rect("MapTrophy", footerRect, {0, -560}, {320, 320}, {0.5f, 1}), "map_trophy")
+      ->raycastTarget = false;
 
   // The header: the path's title between the previous and next path buttons, on the HUD bar.
   RectTransform* header = ui::Rect(kHeaderName, root, {0, 0}, {0, kHeaderHeight}, {0.5f, 1});
@@ -177,8 +182,10 @@ LevelsMap* LevelsMap::Build(engine::Transform* parent) {
   map->Ui = header->gameObject();
   map->pathTitle = ui::OutlinedLabel(kTitleName, header, {0, -6}, {460, 120}, "", 80, engine::Color::white(),
                                      ui::Blue().outline);
-  map->prevPathButton = ui::RoundButton(kPrevPathName, header, {-310, -6}, 136, ui::Blue(), "icon_arrow_left");
-  map->nextPathButton = ui::RoundButton(kNextPathName, header, {310, -6}, 136, ui::Blue(), "icon_arrow_right");
+  map->prevPathButton =
+      ui::RoundButton(kPrevPathName, header, {-310, -6}, 136, ui::Blue(), "icon_arrow_left");
+  map->nextPathButton =
+      ui::RoundButton(kNextPathName, header, {310, -6}, 136, ui::Blue(), "icon_arrow_right");
   map->prevPathButton->onClick.AddListener(map, [map] { map->ChangePath(false); });
   map->nextPathButton->onClick.AddListener(map, [map] { map->ChangePath(true); });
 
@@ -186,15 +193,16 @@ LevelsMap* LevelsMap::Build(engine::Transform* parent) {
   RectTransform* lock = ui::Rect(kLockName, header, {0, -340}, {900, 250}, {0.5f, 1});
   ui::ArtImage(lock, "panel_dark", true, engine::Color::FromBytes(0x10, 0x14, 0x3C, 0xE0));
   ui::ArtImage(ui::Rect("Icon", lock, {-330, 0}, {150, 150}), "icon_lock")->raycastTarget = false;
-  map->pathLockText = ui::FittedLabel(ui::Rect(kLockTextName, lock, {90, 0}, {600, 200}), "", 64,
-                                      engine::Color::white());
+  map->pathLockText =
+      ui::FittedLabel(ui::Rect(kLockTextName, lock, {90, 0}, {600, 200}), "", 64, engine::Color::white());
   map->pathLock = lock->gameObject();
   lock->gameObject()->SetActive(false);
   return map;
 }
 
 void LevelsMap::RegisterTemplate() {
-  engine::Templates::Register(kTemplateName, [](engine::Transform* parent) { return Build(parent)->gameObject(); });
+  engine::Templates::Register(kTemplateName,
+                              [](engine::Transform* parent) { return Build(parent)->gameObject(); });
 }
 
 RectTransform* LevelsMap::rootRect() const {
@@ -212,7 +220,8 @@ int LevelsMap::PathLevelCount(bool reload) const {
   if (index < 0 || index >= int(std::size(GameplayManager::kLevelResources))) return 0;
   if (int(board->levelsMappingPaths.size()) <= index) board->levelsMappingPaths.resize(size_t(index) + 1);
   // Reading the path again clears a board in play into its pools first, so no tube is left behind.
-  if (reload) board->levelsMappingPaths[size_t(index)] = board->LoadLevelsPath(GameplayManager::kLevelResources[index]);
+  if (reload)
+    board->levelsMappingPaths[size_t(index)] = board->LoadLevelsPath(GameplayManager::kLevelResources[index]);
   return int(board->levelsMappingPaths[size_t(index)].size());
 }
 
@@ -380,8 +389,8 @@ void LevelsMap::SetPathTitle() {
   const int index = GameSettings::SelectedPathIndex();
   if (MapBackground* b = bg1.get(); b && index >= 0 && index < int(pathsBackground.size()))
     b->SetSprite(pathsBackground[size_t(index)], index < int(pathsBackgroundColor.size())
-                                                      ? pathsBackgroundColor[size_t(index)]
-                                                      : engine::Color::white());
+                                                     ? pathsBackgroundColor[size_t(index)]
+                                                     : engine::Color::white());
   const int maxLevel = GameSettings::MaxLevel();
   if (GameObject* lock = pathLock.get()) lock->SetActive(maxLevel == 0);
   if (engine::Text* t = pathLockText.get())
@@ -522,7 +531,8 @@ void LevelsMap::Update() {
   }
   if (up) {
     const Vector3 d = (pointer - touchStart) / width;
-    if (d.sqrMagnitude() < 0.01f && (pointer.y < 1000 || pointer.x > 100) && pointer.y > 100 && timeToBeActive <= 0)
+    if (d.sqrMagnitude() < 0.01f && (pointer.y < 1000 || pointer.x > 100) && pointer.y > 100 &&
+        timeToBeActive <= 0)
       ClickAtPosition({pointer.x, pointer.y});
   }
   if (held && !up) {
@@ -628,12 +638,13 @@ void LevelsMap::DumpSummary(nlohmann::json& out) const {
     if (!b || !b->gameObject()->activeInHierarchy()) continue;
     const engine::Rect r = b->ScreenRect();
     if (r.xMax() < 0 || r.x > screenW || r.yMax() < 0 || r.y > screenH) continue;
-    nlohmann::json entry = {{"level", b->levelNumber},
-                            {"name", b->gameObject()->name},
-                            {"number", b->ShownNumber()},
-                            {"locked", !b->unlocked()},
-                            {"current", b->levelNumber == maxLevel},
-                            {"rect", {std::lround(r.x), std::lround(r.y), std::lround(r.width), std::lround(r.height)}}};
+    nlohmann::json entry = {
+        {"level", b->levelNumber},
+        {"name", b->gameObject()->name},
+        {"number", b->ShownNumber()},
+        {"locked", !b->unlocked()},
+        {"current", b->levelNumber == maxLevel},
+        {"rect", {std::lround(r.x), std::lround(r.y), std::lround(r.width), std::lround(r.height)}}};
     if (b->StarsContainer && b->StarsContainer->activeSelf()) {
       const std::array<bool, 3> stars = GameSettings::GetLevelStars(b->levelNumber);
       entry["stars"] = {stars[0], stars[1], stars[2]};

@@ -163,7 +163,7 @@ class LevelsMap : public engine::ComponentT<LevelsMap> {
   void ReadPointer(bool& down, bool& held, bool& up, engine::Vector3& position) const;
 
   engine::Vector2 builtFor_{-1, -1};  // the view's size the layout was made for (canvas units)
-  bool pressIgnored_ = false;          // this press began over other UI: no drag, no tap
+  bool pressIgnored_ = false;         // this press began over other UI: no drag, no tap
   bool wasPressed_ = false;
   mutable int reportedMaxLevel_ = -1;  // a stored highest level past the path's end, logged once
 };

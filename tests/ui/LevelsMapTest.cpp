@@ -52,7 +52,9 @@ class LevelsMapTest : public StackSceneFixture {
   }
 
   // The path's level file holds `count` levels.
-  void Levels(const std::string& resource, int count) { UseLevels(resource, std::vector<std::string>(count, line_)); }
+  void Levels(const std::string& resource, int count) {
+    UseLevels(resource, std::vector<std::string>(count, line_));
+  }
 
   // The scene on `path` with the highest level reached `maxLevel`, and the map on its first frame.
   LevelsMap* OpenMap(int path, int maxLevel) {
@@ -195,7 +197,8 @@ TEST_F(LevelsMapTest, APathWonToLevel37) {
     if (b["level"] == 37) {
       found = true;
       const engine::Rect r = Button(37)->ScreenRect();
-      EXPECT_EQ(b["rect"], json::array({std::lround(r.x), std::lround(r.y), std::lround(r.width), std::lround(r.height)}));
+      EXPECT_EQ(b["rect"], json::array({std::lround(r.x), std::lround(r.y), std::lround(r.width),
+                                        std::lround(r.height)}));
       EXPECT_EQ(b["number"], "37");
       EXPECT_EQ(b["current"], true);
     }
@@ -206,7 +209,7 @@ TEST_F(LevelsMapTest, APathWonToLevel37) {
 
 TEST_F(LevelsMapTest, ALockedPathShowsItsLockAndScrollsToTheTop) {
   Levels("casual", 124);
-  OpenMap(0, 1);  // path 0 won to level 1 only: "Casual" opens after level 60
+  OpenMap(0, 1);           // path 0 won to level 1 only: "Casual" opens after level 60
   map_->ChangePath(true);  // 0 -> 1 ("Classic", locked too)
   map_->ChangePath(true);  // -> 2
   ASSERT_EQ(GameSettings::SelectedPathIndex(), 2);
@@ -290,7 +293,8 @@ TEST_F(LevelsMapTest, AReleasedDragGlidesAtMostTheClampAndStopsWithinASecond) {
   engine::Input::InjectMouseScroll({0, -1});
   Frames(1);
   EXPECT_NEAR(map_->scrollNormalizedValue,
-              before - LevelsMap::kWheelStep * map_->screenHeight / (map_->screenHeight + map_->scrollEnd), 1e-5);
+              before - LevelsMap::kWheelStep * map_->screenHeight / (map_->screenHeight + map_->scrollEnd),
+              1e-5);
   // The container follows the value.
   EXPECT_NEAR(map_->levelsContainer->transform()->localPosition().y,
               map_->scrollEnd * (1 - map_->scrollNormalizedValue) * LevelsMap::kCanvasPerWorld, 0.01);
@@ -320,7 +324,8 @@ TEST_F(LevelsMapTest, APathOfAnotherLengthRebuildsTheMapAndLeavesNoTubeOutsideTh
   Frames(2);
   EXPECT_EQ(TubeCount(), tubesInPlay);
   EXPECT_FLOAT_EQ(map_->scrollNormalizedValue, scrolled);
-  EXPECT_GT(map_->screenHeight / map_->screenWidth, 1560.0f / 720 - 0.3f);  // the taller view, less the header
+  EXPECT_GT(map_->screenHeight / map_->screenWidth,
+            1560.0f / 720 - 0.3f);  // the taller view, less the header
   EXPECT_EQ(int(map_->levels.size()), 124);
   // "Basic" comes before "Challenge"; its button takes the path's number of levels.
   ASSERT_TRUE(engine::EventSystem::PressByName(LevelsMap::kPrevPathName));
@@ -374,8 +379,9 @@ TEST_F(LevelsMapTest, BadInputGetsTheNearestSoundPictureAndOneLine) {
   engine::Debug::ClearCaptured();
   map_->ScrollToLevel(5000);
   EXPECT_EQ(LinesWith("no level 5000"), 1);
-  EXPECT_FLOAT_EQ(map_->scrollNormalizedValue,
-                  std::max(map_->GetLevelScrollValue(124), std::min(1.0f, map_->GetLevelScrollValue(124) + 0.1f)));
+  EXPECT_FLOAT_EQ(
+      map_->scrollNormalizedValue,
+      std::max(map_->GetLevelScrollValue(124), std::min(1.0f, map_->GetLevelScrollValue(124) + 0.1f)));
 
   // A path without a level file: an empty map with its header, and the one line of the missing file.
   engine::Debug::ClearCaptured();
