@@ -26,9 +26,6 @@ using engine::Vector3;
 
 namespace {
 
-// The level resources in path order.
-const char* const kLevelResources[] = {"Levels", "classic", "casual", "epic", "basic"};
-
 const char* const kMaskedTubeMethod = "AddMaskedTubeToLevel";
 const char* const kNextLevelMethod = "MoveToNextLevel";
 const char* const kUndoMethod = "UndoBehaviour";

@@ -41,6 +41,9 @@ class GameplayManager : public engine::ComponentT<GameplayManager> {
  public:
   static inline engine::InstanceSlot<GameplayManager> Instance;
 
+  // The level resources in path order.
+  static constexpr const char* kLevelResources[] = {"Levels", "classic", "casual", "epic", "basic"};
+
   // Where idle tubes and balls wait, out of every camera's view.
   static constexpr engine::Vector3 kParkingPosition{1000, 1000, 1000};
   // The placeholder appears this long after a level is set up, the win screen this long after a win.
