@@ -78,7 +78,7 @@ Figures Measure(int width, int height, bool decorated, const char* screenshot) {
     f.images = renderer.stats().images;
     if (screenshot) {
       // Into the middle of a cycle, so the picture shows balls on their way out of the tube.
-      for (int i = 0; i < 40; ++i) engine.Frame(1.0 / 60.0);
+      for (int i = 0; i < 120; ++i) engine.Frame(1.0 / 60.0);
       if (!Screenshot::Save(screenshot)) std::fprintf(stderr, "could not write %s\n", screenshot);
       Screenshot::Release();
     }

@@ -74,11 +74,22 @@ void BuildBackground(MenuDecoration* deco, RectTransform* root) {
   mover->set_localScale({unit, unit, 1});
   auto* move = mover->gameObject()->AddComponent<BackGroundMovement>();
   move->Speed = 0.6f;  // a tile in about half a minute
-  const float tileHeight = kScreenHeight / unit;
+  const float width = BackGroundMovement::kTileWidth, height = kScreenHeight / unit;
+  // Each tile is a loose grid of faint shapes, 4 across and 8 down, every other row shifted by half
+  // a step; the steps are even across the tiles' edges, so two tiles side by side make one pattern.
+  // Separate shapes rather than one picture the size of the screen: the software renderer blends
+  // only the shapes' pixels.
+  const char* const shapes[] = {"decor_gram_ring", "decor_dot", "decor_gram_star"};
+  const float sizes[] = {1.9f, 0.75f, 1.35f};
   for (int i = 0; i < 2; ++i) {
-    RectTransform* tile = Rect("Tile " + std::to_string(i), mover, {-BackGroundMovement::kTileWidth * float(i), 0},
-                               {BackGroundMovement::kTileWidth, tileHeight});
-    Picture(tile, "decor_pattern", {1, 1, 1, 0.5f});
+    RectTransform* tile = Rect("Tile " + std::to_string(i), mover, {-width * float(i), 0}, {width, height});
+    for (int row = 0; row < 8; ++row)
+      for (int col = 0; col < 4; ++col) {
+        const int kind = (row * 4 + col) % 3;
+        const float x = (float(col) + (row % 2 ? 0.5f : 0.0f) + 0.22f) * width / 4 - width / 2;
+        const float y = height / 2 - (float(row) + 0.5f) * height / 8;
+        Picture(Rect("Shape", tile, {x, y}, {sizes[kind], sizes[kind]}), shapes[kind], {1, 1, 1, 0.06f});
+      }
     move->BackGrounds.push_back(tile);
   }
   deco->background = move;
