@@ -103,10 +103,12 @@ int main(int argc, char** argv) {
     for (bool decorated : {false, true}) {
       std::string file;
       if (decorated && !shots.empty())
-        file = (std::filesystem::path(shots) / ("decor_" + std::to_string(w) + "x" + std::to_string(h) + ".png")).string();
+        file =
+            (std::filesystem::path(shots) / ("decor_" + std::to_string(w) + "x" + std::to_string(h) + ".png"))
+                .string();
       Figures f = Measure(w, h, decorated, file.empty() ? nullptr : file.c_str());
-      std::printf("%4dx%-5d %-10s %10.2f %10.2f %8d\n", w, h, decorated ? "decorated" : "plain", f.meanMs, f.worstMs,
-                  f.images);
+      std::printf("%4dx%-5d %-10s %10.2f %10.2f %8d\n", w, h, decorated ? "decorated" : "plain", f.meanMs,
+                  f.worstMs, f.images);
     }
   }
   return 0;

@@ -65,7 +65,8 @@ void MainMenuTubeAnimation::Shuffle() {
   const int remembered = remembers ? randomList[4] : 0;
   std::vector<std::pair<float, int>> keyed;
   for (int entry : randomList) keyed.push_back({engine::Random::value(), entry});
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t i = 0; i < keyed.size(); ++i) randomList[i] = keyed[i].second;
   if (!remembers) return;
   for (size_t i = 1; i <= 4; ++i)
@@ -141,7 +142,8 @@ void MainMenuTubeAnimation::Update() {
     }
     float g = (u - third) / third;
     for (size_t i = 0; i < n; ++i, g -= ballDelayFraction)
-      if (g >= 0) Set(BallTransform(i), Vector3::Lerp(originalBallsPositions[i], top, Mathf::Clamp(g, 0.0f, 1.0f)));
+      if (g >= 0)
+        Set(BallTransform(i), Vector3::Lerp(originalBallsPositions[i], top, Mathf::Clamp(g, 0.0f, 1.0f)));
   } else if (u >= 0) {
     phase_ = Phase::Bob;
     // One dip down and back over the phase.

@@ -27,10 +27,10 @@ class MainMenuTubeAnimation : public engine::ComponentT<MainMenuTubeAnimation> {
   enum class Phase { StartDelay, Bob, Rise, Pour, Rest };
 
   engine::Ref<engine::Transform> tube;
-  std::vector<engine::Ref<engine::Image>> balls;  // index 0 first to leave the tube
+  std::vector<engine::Ref<engine::Image>> balls;                   // index 0 first to leave the tube
   std::vector<std::shared_ptr<const engine::Sprite>> ballSprites;  // at least 5
-  engine::Ref<engine::Transform> bottomPosition;  // the low point of the tube's dip
-  engine::Ref<engine::Transform> topPosition;     // where the balls pour over
+  engine::Ref<engine::Transform> bottomPosition;                   // the low point of the tube's dip
+  engine::Ref<engine::Transform> topPosition;                      // where the balls pour over
   float animationTime = 3;
   float resetTime = 1;
   float delay = 0;

@@ -32,8 +32,8 @@ constexpr float kGramUnit = kScreenHeight / 14;
 // The tube is drawn in its own units: 1 unit is a ball's slot.
 constexpr float kTubeUnit = 104;
 constexpr int kTubeBalls = 4;
-const char* const kBallColours[] = {"green",     "blue",      "yellow",      "magenta", "orange", "lightblue",
-                                    "lightpink", "white",     "lightyellow", "gray",    "black"};
+const char* const kBallColours[] = {"green",     "blue",  "yellow",      "magenta", "orange", "lightblue",
+                                    "lightpink", "white", "lightyellow", "gray",    "black"};
 
 RectTransform* Rect(const std::string& name, engine::Transform* parent, Vector2 position, Vector2 size,
                     Vector2 pivot = {0.5f, 0.5f}) {
@@ -205,8 +205,8 @@ MenuDecoration* MenuDecoration::Build(engine::Transform* parent) {
   return deco;
 }
 
-void MenuDecoration::SetScreenContainers(engine::Transform* start, engine::Transform* win, engine::Transform* map,
-                                         engine::Transform* tutorial) {
+void MenuDecoration::SetScreenContainers(engine::Transform* start, engine::Transform* win,
+                                         engine::Transform* map, engine::Transform* tutorial) {
   startScreenPosition = start;
   winScreenPosition = win;
   mapScreenPosition = map;
@@ -257,6 +257,7 @@ void MenuDecoration::RemapReferences(const engine::CloneMap& map) {
 void MenuDecoration::DumpSummary(nlohmann::json& out) const {
   out["particles"] = gameObject()->GetComponentsInChildren<MenuParticle>(true).size();
   out["bubbles"] = gameObject()->GetComponentsInChildren<Bubble>(true).size();
-  if (MainMenuTubeAnimation* t = tubeAnimation.get()) out["tube"] = MainMenuTubeAnimationPhaseName(t->phase());
+  if (MainMenuTubeAnimation* t = tubeAnimation.get())
+    out["tube"] = MainMenuTubeAnimationPhaseName(t->phase());
   out["followsScreens"] = bool(winScreenPosition) || bool(startScreenPosition);
 }

@@ -50,7 +50,8 @@ void MenuParticle::Awake() {
   if (sectionsCounter < particalsCount) {
     // The clone does the same when it wakes, so the first particle grows into particalsCount.
     const std::string name = "Particle " + std::to_string(sectionsCounter);
-    if (engine::GameObject* clone = engine::Instantiate(gameObject(), transform()->parent())) clone->name = name;
+    if (engine::GameObject* clone = engine::Instantiate(gameObject(), transform()->parent()))
+      clone->name = name;
   }
   changeParent.AddListener(this, &MenuParticle::ChangeParent);
 }
@@ -62,8 +63,7 @@ void MenuParticle::OnDestroy() {
 
 void MenuParticle::ReInitParticle(bool startWithFading) {
   speed = Random::Range(minSpeed, maxSpeed);
-  transform()->set_localPosition(
-      {Random::Range(area.x, area.xMax()), Random::Range(area.y, area.yMax()), 0});
+  transform()->set_localPosition({Random::Range(area.x, area.xMax()), Random::Range(area.y, area.yMax()), 0});
   timer = 0;
   if (!particleSprites.empty()) {
     spriteIndex = Random::Range(0, int(particleSprites.size()));

@@ -416,12 +416,13 @@ void Input::RegisterScriptCommands() {
     if (a.size() != 1 && !(a.size() == 4 && a[1] == "at")) return std::string("expected DY or DY at X Y");
     return a.size() == 1 ? numbers(0)(a) : numbers(0)(std::vector<std::string>{a[0], a[2], a[3]});
   };
-  SC::Register("wheel", {"wheel DY [at X Y]: turn the mouse wheel DY notches (more than 0 away from you, less "
-                         "than 0 towards you), with the mouse moved to screen pixel X Y first",
-                         1, 4, wheelCheck, [point](auto& a, ScriptContext&) {
-                           if (a.size() == 4) InjectMouseMove(point(a, 2));
-                           InjectMouseScroll({0, float(*SC::ToNumber(a[0]))});
-                         }});
+  SC::Register("wheel",
+               {"wheel DY [at X Y]: turn the mouse wheel DY notches (more than 0 away from you, less "
+                "than 0 towards you), with the mouse moved to screen pixel X Y first",
+                1, 4, wheelCheck, [point](auto& a, ScriptContext&) {
+                  if (a.size() == 4) InjectMouseMove(point(a, 2));
+                  InjectMouseScroll({0, float(*SC::ToNumber(a[0]))});
+                }});
 
   // "ctrl+shift+z": every key of the chord in the order written.
   auto chord = [](const std::string& text) {

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+// The keys in rows, as a keyboard has them.
+// clang-format off
 enum class KeyCode {
   None,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
@@ -20,6 +22,7 @@ enum class KeyCode {
   LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt, LeftCommand, RightCommand,
   Count
 };
+// clang-format on
 
 // The script name of a key ("z", "escape", "left-ctrl"); "none" for None and anything out of range.
 std::string KeyCodeName(KeyCode key);

@@ -93,8 +93,7 @@ Rect Image::DrawRect() const {
   Rect r = rt->rect();
   bool keeps = preserveAspect && (type == Type::Simple || type == Type::Filled);
   const Sprite* shown = activeSprite();
-  if (!keeps || !shown || shown->pixelSize.x <= 0 || shown->pixelSize.y <= 0 || r.width <= 0 ||
-      r.height <= 0)
+  if (!keeps || !shown || shown->pixelSize.x <= 0 || shown->pixelSize.y <= 0 || r.width <= 0 || r.height <= 0)
     return r;
   float spriteAspect = shown->pixelSize.x / shown->pixelSize.y;
   float rectAspect = r.width / r.height;

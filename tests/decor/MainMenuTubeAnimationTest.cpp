@@ -67,7 +67,8 @@ TEST_F(TubeTest, PhasesFollowTheCycleAfterTheStartDelay) {
                         {6.5, Phase::Bob},        {9.5, Phase::Rest},       {10.5, Phase::Bob}};
   for (const Case& c : cases) {
     RunTo(c.at);
-    EXPECT_EQ(anim->phase(), c.phase) << "at " << c.at << " s: " << MainMenuTubeAnimationPhaseName(anim->phase());
+    EXPECT_EQ(anim->phase(), c.phase)
+        << "at " << c.at << " s: " << MainMenuTubeAnimationPhaseName(anim->phase());
     if (c.phase == Phase::StartDelay) {
       EXPECT_EQ(TubeAt(), Vector3(0, 0, 0)) << "the tube moved during the start delay";
       for (int i = 0; i < kBalls; ++i) EXPECT_EQ(BallAt(i), Vector3(0, float(30 - 10 * i), 0));

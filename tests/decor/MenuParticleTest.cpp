@@ -31,7 +31,8 @@ struct ParticleTest : DecorFixture {
     DecorFixture::TearDown();
   }
   // The first particle of a screen; it clones itself when it wakes.
-  MenuParticle* Make(int count, int probWhite = 5, std::vector<Color> colours = {Color(1, 0, 0, 1), Color(0, 0, 1, 1)}) {
+  MenuParticle* Make(int count, int probWhite = 5,
+                     std::vector<Color> colours = {Color(1, 0, 0, 1), Color(0, 0, 1, 1)}) {
     ConstructionScope scope;
     Image* image = Picture("Particle", holder);
     auto* p = image->gameObject()->AddComponent<MenuParticle>();
@@ -44,7 +45,9 @@ struct ParticleTest : DecorFixture {
     p->fadeSpeed = 2;
     return p;
   }
-  std::vector<MenuParticle*> All() const { return canvas->gameObject()->GetComponentsInChildren<MenuParticle>(true); }
+  std::vector<MenuParticle*> All() const {
+    return canvas->gameObject()->GetComponentsInChildren<MenuParticle>(true);
+  }
   void DestroyAll() {
     for (MenuParticle* p : All()) Destroy(p->gameObject());
     Frame();
@@ -134,7 +137,8 @@ TEST_F(ParticleTest, RefreshMovesEveryParticleToTheActiveScreenKeepingWhereItIs)
   std::vector<MenuParticle*> moved = win->gameObject()->GetComponentsInChildren<MenuParticle>(true);
   ASSERT_EQ(moved.size(), 6u) << "the win screen is active: the particles go there";
   for (size_t i = 0; i < moved.size(); ++i) {
-    EXPECT_NEAR(Vector3::Distance(moved[i]->transform()->position(), before[moved[i]->gameObject()->name]), 0, 1e-3);
+    EXPECT_NEAR(Vector3::Distance(moved[i]->transform()->position(), before[moved[i]->gameObject()->name]), 0,
+                1e-3);
     EXPECT_FLOAT_EQ(moved[i]->transform()->localScale().x, 0.25f) << "0.5 over the container's scale";
   }
   win->gameObject()->SetActive(false);

@@ -89,7 +89,8 @@ TEST_F(SmallDecorTest, BubbleRefreshPrefersTheWinScreenThenTheTutorialThenTheSta
     bool winActive, tutorialActive;
     Transform* want;
   };
-  const Case cases[] = {{true, true, win}, {false, true, tutorial}, {false, false, start}, {true, false, win}};
+  const Case cases[] = {
+      {true, true, win}, {false, true, tutorial}, {false, false, start}, {true, false, win}};
   for (const Case& c : cases) {
     win->gameObject()->SetActive(c.winActive);
     tutorial->gameObject()->SetActive(c.tutorialActive);

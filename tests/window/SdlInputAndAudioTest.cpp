@@ -20,13 +20,13 @@
 #include "engine/Input.h"
 #include "engine/Screen.h"
 #include "engine/Sprite.h"
+#include "engine/backend/sdl/SdlAudioDevice.h"
+#include "engine/backend/sdl/SdlEventTranslator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/backend/sdl/SdlAudioDevice.h"
-#include "engine/backend/sdl/SdlEventTranslator.h"
 
 using namespace engine;
 
@@ -164,11 +164,18 @@ TEST_F(SdlInputTest, KeysArriveAsKeyCodesWithoutTheSystemsRepeats) {
     SDL_Keycode sym;
     KeyCode key;
   };
-  const Case cases[] = {{SDLK_ESCAPE, KeyCode::Escape}, {SDLK_AC_BACK, KeyCode::Escape}, {SDLK_z, KeyCode::Z},
-                        {SDLK_h, KeyCode::H},           {SDLK_r, KeyCode::R},          {SDLK_7, KeyCode::Alpha7},
-                        {SDLK_UP, KeyCode::UpArrow},    {SDLK_KP_ENTER, KeyCode::Return},
-                        {SDLK_SPACE, KeyCode::Space},   {SDLK_RCTRL, KeyCode::RightControl},
-                        {SDLK_LSHIFT, KeyCode::LeftShift}, {SDLK_RALT, KeyCode::RightAlt},
+  const Case cases[] = {{SDLK_ESCAPE, KeyCode::Escape},
+                        {SDLK_AC_BACK, KeyCode::Escape},
+                        {SDLK_z, KeyCode::Z},
+                        {SDLK_h, KeyCode::H},
+                        {SDLK_r, KeyCode::R},
+                        {SDLK_7, KeyCode::Alpha7},
+                        {SDLK_UP, KeyCode::UpArrow},
+                        {SDLK_KP_ENTER, KeyCode::Return},
+                        {SDLK_SPACE, KeyCode::Space},
+                        {SDLK_RCTRL, KeyCode::RightControl},
+                        {SDLK_LSHIFT, KeyCode::LeftShift},
+                        {SDLK_RALT, KeyCode::RightAlt},
                         {SDLK_F5, KeyCode::F5}};
   for (const Case& c : cases) {
     EXPECT_EQ(Send(Key(SDL_KEYDOWN, c.sym)), SdlEventTranslator::Action::None);
@@ -219,7 +226,8 @@ TEST_F(SdlInputTest, MouseMotionHighlightsAButtonAndAPressSwapsItsFace) {
   canvasObject->AddComponent<Canvas>()->Refresh();
   GameObject::Create("EventSystem")->AddComponent<EventSystem>();
   GameObject* go = GameObject::CreateWith<RectTransform>("Play", canvasObject->transform());
-  static_cast<RectTransform*>(go->transform())->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 200});
+  static_cast<RectTransform*>(go->transform())
+      ->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 200});
   auto* image = go->AddComponent<Image>();
   image->sprite = std::make_shared<Sprite>();
   auto* button = go->AddComponent<Button>();

@@ -145,7 +145,8 @@ SdlEventTranslator::Action SdlEventTranslator::Handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       // Ctrl+Q (Cmd+Q on a Mac) quits, as desktop programs do.
-      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0)
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q &&
+          (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0)
         return Action::Quit;
       // The system's repeat of a held key is not a new press.
       if (e.key.repeat) return Action::None;
