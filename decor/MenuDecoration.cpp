@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Sprites.h"
+#include "engine/Templates.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -203,6 +204,11 @@ MenuDecoration* MenuDecoration::Build(engine::Transform* parent) {
   BuildBubbles(deco, root);
   BuildTube(deco, root);
   return deco;
+}
+
+void MenuDecoration::RegisterTemplate() {
+  engine::Templates::Register(kRootName,
+                              [](engine::Transform* parent) { return Build(parent)->gameObject(); });
 }
 
 void MenuDecoration::SetScreenContainers(engine::Transform* start, engine::Transform* win,

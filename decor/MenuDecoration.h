@@ -39,6 +39,8 @@ class MenuDecoration : public engine::ComponentT<MenuDecoration> {
 
   // Builds the decoration stretched over `parent` (a canvas of its own, sorting order 12, when none).
   static MenuDecoration* Build(engine::Transform* parent = nullptr);
+  // Makes Build the template kRootName, for the scene builders.
+  static void RegisterTemplate();
 
   // The screens' containers (set by the scene's wiring; any may stay empty).
   engine::Ref<engine::Transform> startScreenPosition;

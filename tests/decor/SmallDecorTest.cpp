@@ -20,6 +20,7 @@
 #include "decor/UiHoverAnimation.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
+#include "engine/Templates.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "tests/decor/DecorFixture.h"
@@ -274,6 +275,12 @@ TEST_F(SmallDecorTest, TheStartScreenDecorationRunsWithoutTheScreensContainers) 
   Destroy(start->gameObject());
   Frame();
   EXPECT_EQ(MenuParticle::sectionsCounter, 0);
+
+  // Placed again from its template, as a scene builder does: it grows its particles again.
+  MenuDecoration::RegisterTemplate();
+  GameObject* again = Templates::Instantiate(MenuDecoration::kRootName, root());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetComponentsInChildren<MenuParticle>(true).size(), size_t(MenuDecoration::kParticles));
 }
 
 }  // namespace
