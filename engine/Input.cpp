@@ -17,7 +17,7 @@ namespace engine {
 namespace {
 
 struct Event {
-  enum Kind { TouchEvent, MouseButton, MouseMove, Scroll } kind;
+  enum Kind { TouchEvent, MouseButton, MouseMove, Scroll, Key } kind;
   int id = 0;  // finger id or mouse button
   TouchPhase phase = TouchPhase::Began;
   bool down = false;
@@ -39,6 +39,11 @@ struct State {
   bool changed[Input::kMouseButtons] = {};
   Vector2 mouse;
   Vector2 scroll;
+  static constexpr int kKeys = int(KeyCode::Count);
+  bool keyHeld[kKeys] = {};
+  bool keyDown[kKeys] = {};
+  bool keyUp[kKeys] = {};
+  bool keyChanged[kKeys] = {};
   bool lastTapValid = false;
   Vector2 lastTapPosition;
   float lastTapTime = 0;
@@ -154,6 +159,23 @@ Outcome ApplyMouse(const Event& e) {
   return Outcome::Applied;
 }
 
+Outcome ApplyKey(const Event& e) {
+  State& s = S();
+  int k = e.id;
+  if (s.keyChanged[k]) return Outcome::Wait;
+  // A second press is the system's key repeat, a release of a key not down one that began before
+  // the game listened: neither is news.
+  if (e.down == s.keyHeld[k]) return Outcome::Dropped;
+  s.keyHeld[k] = e.down;
+  (e.down ? s.keyDown : s.keyUp)[k] = true;
+  s.keyChanged[k] = true;
+  return Outcome::Applied;
+}
+
+bool ValidKey(KeyCode key) {
+  return int(key) > int(KeyCode::None) && int(key) < int(KeyCode::Count);
+}
+
 void Queue(Event e) {
   Input::Install();
   S().queue.push_back(e);
@@ -216,6 +238,33 @@ Vector2 Input::mouseScrollDelta() {
   return S().scroll;
 }
 
+bool Input::GetKeyDown(KeyCode key) {
+  return ValidKey(key) && S().keyDown[int(key)];
+}
+bool Input::GetKey(KeyCode key) {
+  return ValidKey(key) && S().keyHeld[int(key)];
+}
+bool Input::GetKeyUp(KeyCode key) {
+  return ValidKey(key) && S().keyUp[int(key)];
+}
+bool Input::controlHeld() {
+  return GetKey(KeyCode::LeftControl) || GetKey(KeyCode::RightControl);
+}
+bool Input::shiftHeld() {
+  return GetKey(KeyCode::LeftShift) || GetKey(KeyCode::RightShift);
+}
+bool Input::altHeld() {
+  return GetKey(KeyCode::LeftAlt) || GetKey(KeyCode::RightAlt);
+}
+bool Input::anyKey() {
+  const State& s = S();
+  return std::any_of(std::begin(s.keyHeld), std::end(s.keyHeld), [](bool b) { return b; });
+}
+bool Input::anyKeyDown() {
+  const State& s = S();
+  return std::any_of(std::begin(s.keyDown), std::end(s.keyDown), [](bool b) { return b; });
+}
+
 void Input::InjectTouch(int fingerId, TouchPhase phase, Vector2 screen) {
   Queue({Event::TouchEvent, fingerId, phase, false, screen});
 }
@@ -234,6 +283,14 @@ void Input::InjectMouseMove(Vector2 screen) {
 
 void Input::InjectMouseScroll(Vector2 delta) {
   Queue({Event::Scroll, 0, TouchPhase::Began, false, delta});
+}
+
+void Input::InjectKey(KeyCode key, bool down) {
+  if (!ValidKey(key)) {
+    Debug::LogWarning("there is no key " + std::to_string(int(key)) + "; the event is ignored");
+    return;
+  }
+  Queue({Event::Key, int(key), TouchPhase::Began, down, {}});
 }
 
 int Input::pendingEvents() {
@@ -265,6 +322,7 @@ void Input::BeginFrame() {
   s.endedThisFrame.clear();
   for (int b = 0; b < kMouseButtons; ++b) s.down[b] = s.up[b] = s.changed[b] = false;
   s.scroll = {};
+  for (int k = 0; k < State::kKeys; ++k) s.keyDown[k] = s.keyUp[k] = s.keyChanged[k] = false;
 
   while (!s.queue.empty()) {
     const Event& e = s.queue.front();
@@ -279,6 +337,9 @@ void Input::BeginFrame() {
         break;
       case Event::Scroll:
         if (Finite(e.position)) s.scroll += e.position;
+        break;
+      case Event::Key:
+        o = ApplyKey(e);
         break;
     }
     if (o == Outcome::Wait) break;  // it and everything behind it go next frame, in order
@@ -351,6 +412,55 @@ void Input::RegisterScriptCommands() {
                               [point](auto& a, ScriptContext&) { InjectMouseMove(point(a, 0)); }});
   SC::Register("scroll", {"scroll DX DY: turn the mouse wheel", 2, 2, numbers(0),
                           [point](auto& a, ScriptContext&) { InjectMouseScroll(point(a, 0)); }});
+  auto wheelCheck = [numbers](const std::vector<std::string>& a) -> std::optional<std::string> {
+    if (a.size() != 1 && !(a.size() == 4 && a[1] == "at")) return std::string("expected DY or DY at X Y");
+    return a.size() == 1 ? numbers(0)(a) : numbers(0)(std::vector<std::string>{a[0], a[2], a[3]});
+  };
+  SC::Register("wheel",
+               {"wheel DY [at X Y]: turn the mouse wheel DY notches (more than 0 away from you, less "
+                "than 0 towards you), with the mouse moved to screen pixel X Y first",
+                1, 4, wheelCheck, [point](auto& a, ScriptContext&) {
+                  if (a.size() == 4) InjectMouseMove(point(a, 2));
+                  InjectMouseScroll({0, float(*SC::ToNumber(a[0]))});
+                }});
+
+  // "ctrl+shift+z": every key of the chord in the order written.
+  auto chord = [](const std::string& text) {
+    std::vector<KeyCode> keys;
+    size_t from = 0;
+    while (from <= text.size()) {
+      size_t plus = text.find('+', from);
+      if (plus == std::string::npos) plus = text.size();
+      auto key = KeyCodeFromName(std::string_view(text).substr(from, plus - from));
+      if (!key) return std::vector<KeyCode>{};
+      keys.push_back(*key);
+      from = plus + 1;
+    }
+    return keys;
+  };
+  const std::string kKeyNames =
+      "a key is a letter, a digit, f1 to f12, up, down, left, right, return, escape, space, backspace, tab, "
+      "delete, home, end, page-up, page-down, minus, equals, comma, period, slash, ctrl, shift, alt, cmd "
+      "(the left ones) or left-/right-ctrl, -shift, -alt, -cmd";
+  auto chordCheck = [chord, kKeyNames](const std::vector<std::string>& a) -> std::optional<std::string> {
+    if (chord(a[0]).empty()) return "unknown key in '" + a[0] + "' (" + kKeyNames + ")";
+    return std::nullopt;
+  };
+  SC::Register("key", {"key KEY[+KEY...]: press the keys together (e.g. ctrl+z, escape) and release them the "
+                       "next frame",
+                       1, 1, chordCheck, [chord](auto& a, ScriptContext&) {
+                         std::vector<KeyCode> keys = chord(a[0]);
+                         for (KeyCode k : keys) InjectKey(k, true);
+                         for (auto k = keys.rbegin(); k != keys.rend(); ++k) InjectKey(*k, false);
+                       }});
+  auto oneKeyCheck = [kKeyNames](const std::vector<std::string>& a) -> std::optional<std::string> {
+    if (!KeyCodeFromName(a[0])) return "unknown key '" + a[0] + "' (" + kKeyNames + ")";
+    return std::nullopt;
+  };
+  SC::Register("key-down", {"key-down KEY: press a key and hold it (until key-up)", 1, 1, oneKeyCheck,
+                            [](auto& a, ScriptContext&) { InjectKey(*KeyCodeFromName(a[0]), true); }});
+  SC::Register("key-up", {"key-up KEY: release a held key", 1, 1, oneKeyCheck,
+                          [](auto& a, ScriptContext&) { InjectKey(*KeyCodeFromName(a[0]), false); }});
 }
 
 }  // namespace engine

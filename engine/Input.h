@@ -13,10 +13,14 @@
 //     behind it, so the order of events across fingers is kept;
 //   - moves queued for a finger in one frame add up into one Moved frame;
 //   - mouse button down and up flags last one frame each; a down and an up of one button queued
-//     before the same frame come out in two frames, as touches do.
+//     before the same frame come out in two frames, as touches do;
+//   - keys likewise: GetKeyDown and GetKeyUp are true for one frame, GetKey while held; a press and
+//     a release of one key queued before one frame come out in two. A press of a key already down
+//     (the system's key repeat) changes nothing.
 // Touches are listed in the order they began.
 #include <vector>
 
+#include "engine/KeyCode.h"
 #include "engine/Vector2.h"
 #include "engine/Vector3.h"
 
@@ -51,7 +55,17 @@ class Input {
   static bool GetMouseButton(int button);      // held
   static bool GetMouseButtonUp(int button);    // went up this frame
   static Vector3 mousePosition();              // screen pixels, z = 0
-  static Vector2 mouseScrollDelta();           // wheel movement this frame
+  static Vector2 mouseScrollDelta();           // wheel movement this frame, in notches (y > 0 away)
+
+  static bool GetKeyDown(KeyCode key);  // went down this frame
+  static bool GetKey(KeyCode key);      // held
+  static bool GetKeyUp(KeyCode key);    // went up this frame
+  // A modifier of either side held.
+  static bool controlHeld();
+  static bool shiftHeld();
+  static bool altHeld();
+  static bool anyKey();      // some key held
+  static bool anyKeyDown();  // some key went down this frame
 
   // Raw events. Positions that are not finite, unknown buttons, phases that make no sense for the
   // finger (a move or release of a finger that is not down, a second press of one that is, an
@@ -60,6 +74,7 @@ class Input {
   static void InjectMouseButton(int button, bool down, Vector2 screen);
   static void InjectMouseMove(Vector2 screen);
   static void InjectMouseScroll(Vector2 delta);
+  static void InjectKey(KeyCode key, bool down);
   // Events still waiting for a frame.
   static int pendingEvents();
 
@@ -72,8 +87,9 @@ class Input {
   static void Reset();
 
   // Script commands for the automation: touch-down, touch-move, touch-up, touch-cancel (finger id and
-  // screen x y), mouse-down, mouse-up (button and x y), mouse-move (x y), scroll (dx dy), tap (x y: a
-  // press and a release of finger 0).
+  // screen x y), mouse-down, mouse-up (button and x y), mouse-move (x y), scroll (dx dy), wheel (dy
+  // [at x y]), tap (x y: a press and a release of finger 0), key (a chord such as ctrl+z: pressed
+  // together, released the next frame), key-down and key-up (one key, held across frames).
   static void RegisterScriptCommands();
 };
 

@@ -115,13 +115,20 @@ inline engine::Image* ArtImage(engine::RectTransform* rt, const std::string& spr
   return image;
 }
 
-// The art's state tints: a cool hover, a slightly darker press, and a greyed face when disabled
-// (the faces carry no pressed swap here; the tint reads as the press).
+// The art's state tints: a cool hover, a slightly darker press, and a greyed face when disabled.
 inline void ArtTints(engine::Selectable* selectable) {
   selectable->colors.normalColor = {1, 1, 1, 1};
   selectable->colors.highlightedColor = {0.92f, 0.94f, 1, 1};
   selectable->colors.pressedColor = {0.9f, 0.9f, 0.93f, 1};
   selectable->colors.disabledColor = {0.62f, 0.64f, 0.7f, 0.8f};
+}
+
+// A face with a pressed picture of the art ("<face>_pressed") shows it while held, on top of the tints.
+inline void ArtPressedFace(engine::Selectable* selectable, const std::string& face) {
+  if (auto pressed = engine::Sprites::Find(face + "_pressed")) {
+    selectable->transition = engine::Selectable::Transition::ColorTintAndSpriteSwap;
+    selectable->spriteState.pressedSprite = pressed;
+  }
 }
 
 // A bold label shrunk to fit its box, with an outline in `outline` behind it (four copies of the
@@ -169,6 +176,7 @@ inline engine::Button* ArtButton(const std::string& name, engine::Transform* par
   auto* button = rt->gameObject()->AddComponent<engine::Button>();
   button->targetGraphic = face;
   ArtTints(button);
+  ArtPressedFace(button, std::string("btn_") + family.name);
   // The face's label box: 40 units in from the sides, 36 above the bottom (over the lip), 20 below the top.
   const engine::Vector2 box{size.x - 80, size.y - 56};
   OutlinedLabel("Label", rt, {0, 8}, box, caption, fontSize, engine::Color::white(), family.outline);
@@ -186,6 +194,7 @@ inline engine::Button* RoundButton(const std::string& name, engine::Transform* p
   auto* button = rt->gameObject()->AddComponent<engine::Button>();
   button->targetGraphic = face;
   ArtTints(button);
+  ArtPressedFace(button, std::string("btn_round_") + family.name);
   const float glyph = diameter * iconScale;
   ArtImage(Rect("Icon", rt, {0, diameter * 6 / 160}, {glyph, glyph}), icon)->raycastTarget = false;
   return button;

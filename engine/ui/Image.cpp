@@ -92,10 +92,10 @@ Rect Image::DrawRect() const {
   if (!rt) return {};
   Rect r = rt->rect();
   bool keeps = preserveAspect && (type == Type::Simple || type == Type::Filled);
-  if (!keeps || !sprite || sprite->pixelSize.x <= 0 || sprite->pixelSize.y <= 0 || r.width <= 0 ||
-      r.height <= 0)
+  const Sprite* shown = activeSprite();
+  if (!keeps || !shown || shown->pixelSize.x <= 0 || shown->pixelSize.y <= 0 || r.width <= 0 || r.height <= 0)
     return r;
-  float spriteAspect = sprite->pixelSize.x / sprite->pixelSize.y;
+  float spriteAspect = shown->pixelSize.x / shown->pixelSize.y;
   float rectAspect = r.width / r.height;
   Vector2 pivot = rt->pivot();
   if (spriteAspect > rectAspect) {
@@ -176,6 +176,7 @@ std::vector<Vector2> Image::FillPolygon() const {
 void Image::DumpSummary(nlohmann::json& out) const {
   Graphic::DumpSummary(out);
   out["sprite"] = sprite ? nlohmann::json(sprite->name) : nlohmann::json(nullptr);
+  if (overrideSprite) out["overrideSprite"] = overrideSprite->name;
   if (type != Type::Simple) out["imageType"] = ImageTypeName(type);
   if (type == Type::Filled) {
     out["fillAmount"] = fillAmount_;

@@ -22,6 +22,9 @@ class Image : public ComponentT<Image, Graphic> {
   enum Origin360 { RadialBottom = 0, RadialRight = 1, RadialTop = 2, RadialLeft = 3 };
 
   std::shared_ptr<const Sprite> sprite;
+  // Shown instead of `sprite` while set (a button's pressed face), leaving `sprite` as it is.
+  std::shared_ptr<const Sprite> overrideSprite;
+  const Sprite* activeSprite() const { return overrideSprite ? overrideSprite.get() : sprite.get(); }
   Type type = Type::Simple;
   FillMethod fillMethod = FillMethod::Radial360;
   int fillOrigin = 0;

@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 
 namespace engine {
 
@@ -41,7 +42,8 @@ Selectable::SelectionState Selectable::currentSelectionState() const {
 }
 
 Color Selectable::TintFor(SelectionState state) const {
-  if (transition != Transition::ColorTint) return Color::white();
+  if (transition != Transition::ColorTint && transition != Transition::ColorTintAndSpriteSwap)
+    return Color::white();
   Color c = colors.normalColor;
   switch (state) {
     case SelectionState::Normal:
@@ -101,6 +103,7 @@ void Selectable::OnDisable() {
   pointerDown_ = false;
   pointerInside_ = false;
   if (Graphic* g = targetGraphic.get()) g->set_tint(TintFor(SelectionState::Normal));
+  SwapSprite(SelectionState::Normal);
   hasShown_ = false;
 }
 
@@ -109,6 +112,27 @@ void Selectable::SnapTint() {
   fadeTime_ = colors.fadeDuration;
   hasShown_ = true;
   if (Graphic* g = targetGraphic.get()) g->set_tint(shownTint_);
+  SwapSprite(currentSelectionState());
+}
+
+void Selectable::SwapSprite(SelectionState state) {
+  if (transition != Transition::SpriteSwap && transition != Transition::ColorTintAndSpriteSwap) return;
+  auto* image = dynamic_cast<Image*>(targetGraphic.get());
+  if (!image) return;
+  switch (state) {
+    case SelectionState::Normal:
+      image->overrideSprite = nullptr;
+      break;
+    case SelectionState::Highlighted:
+      image->overrideSprite = spriteState.highlightedSprite;
+      break;
+    case SelectionState::Pressed:
+      image->overrideSprite = spriteState.pressedSprite;
+      break;
+    case SelectionState::Disabled:
+      image->overrideSprite = spriteState.disabledSprite;
+      break;
+  }
 }
 
 void Selectable::Update() {
@@ -131,6 +155,8 @@ void Selectable::RefreshLook() {
   float t = colors.fadeDuration > 0 ? fadeTime_ / colors.fadeDuration : 1.0f;
   shownTint_ = Color::Lerp(fadeFrom_, fadeTo_, t);
   if (Graphic* g = targetGraphic.get()) g->set_tint(shownTint_);
+  // Sprites do not fade: the face changes the frame the state does.
+  SwapSprite(currentSelectionState());
 }
 
 void Selectable::RemapReferences(const CloneMap& map) {

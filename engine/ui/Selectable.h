@@ -1,9 +1,12 @@
 #pragma once
 // The base of widgets the player presses (buttons, toggles, drop-downs, sliders). It knows whether it
 // reacts (`interactable`, and every canvas group above allowing interaction), follows the pointer
-// (normal, highlighted under the mouse, pressed, disabled) and shows that state as a colour tint on
-// its target graphic, faded over `fadeDuration` seconds of unscaled time so it works while the game
-// is paused.
+// (normal, highlighted under the mouse, pressed, disabled) and shows that state on its target
+// graphic: as a colour tint, faded over `fadeDuration` seconds of unscaled time so it works while the
+// game is paused, as a swap of the target image's sprite to the state's one (a state without a
+// sprite shows the normal one), or both.
+#include <memory>
+
 #include "engine/Color.h"
 #include "engine/Object.h"
 #include "engine/ui/Graphic.h"
@@ -20,13 +23,22 @@ struct ColorBlock {
   float fadeDuration = 0.1f;
 };
 
+class Sprite;
+
+struct SpriteState {
+  std::shared_ptr<const Sprite> highlightedSprite;
+  std::shared_ptr<const Sprite> pressedSprite;
+  std::shared_ptr<const Sprite> disabledSprite;
+};
+
 class Selectable : public ComponentT<Selectable>, public PointerHandler {
  public:
-  enum class Transition { None, ColorTint };
+  enum class Transition { None, ColorTint, SpriteSwap, ColorTintAndSpriteSwap };
   enum class SelectionState { Normal, Highlighted, Pressed, Disabled };
 
   Transition transition = Transition::ColorTint;
   ColorBlock colors;
+  SpriteState spriteState;
   // The graphic that shows the state; the object's own graphic when left empty.
   Ref<Graphic> targetGraphic;
 
@@ -63,6 +75,8 @@ class Selectable : public ComponentT<Selectable>, public PointerHandler {
 
  private:
   Color TintFor(SelectionState state) const;
+  // Puts the state's sprite (or none, for the normal one) on the target image.
+  void SwapSprite(SelectionState state);
 
   bool interactable_ = true;
   bool pointerInside_ = false;

@@ -309,3 +309,137 @@ TEST_F(InputTest, ScriptCommandsInjectThroughTheSameQueue) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a component read of the keys in each frame.
+struct KeysSeen {
+  bool zDown = false, z = false, zUp = false, ctrl = false, any = false;
+};
+class KeyProbe : public ComponentT<KeyProbe> {
+ public:
+  std::vector<KeysSeen>* log = nullptr;
+  void Update() override {
+    log->push_back({Input::GetKeyDown(KeyCode::Z), Input::GetKey(KeyCode::Z), Input::GetKeyUp(KeyCode::Z),
+                    Input::controlHeld(), Input::anyKey()});
+  }
+};
+
+struct KeysTest : InputTest {
+  void SetUp() override {
+    InputTest::SetUp();
+    Input::RegisterScriptCommands();
+    GameObject::Create("keys")->AddComponent<KeyProbe>()->log = &keys;
+  }
+  void Run(const std::string& command, const std::vector<std::string>& args) {
+    const auto* spec = ScriptCommands::Find(command);
+    ASSERT_NE(spec, nullptr) << command;
+    if (spec->check) {
+      ASSERT_FALSE(spec->check(args).has_value()) << command;
+    }
+    ScriptContext ctx;
+    spec->run(args, ctx);
+  }
+  std::vector<KeysSeen> keys;
+};
+
+TEST_F(KeysTest, PressAndReleaseInOneFrameStillGiveADownFrameAndAnUpFrame) {
+  Input::InjectKey(KeyCode::Z, true);
+  Input::InjectKey(KeyCode::Z, false);
+  Frame();
+  EXPECT_TRUE(keys.back().zDown);
+  EXPECT_TRUE(keys.back().z);
+  EXPECT_FALSE(keys.back().zUp);
+  Frame();
+  EXPECT_FALSE(keys.back().zDown);
+  EXPECT_FALSE(keys.back().z);
+  EXPECT_TRUE(keys.back().zUp);
+  Frame();
+  EXPECT_FALSE(keys.back().zUp) << "the release lasts one frame";
+  EXPECT_FALSE(keys.back().any);
+}
+
+TEST_F(KeysTest, AHeldKeyStaysHeldAndItsRepeatsAreNoNewPress) {
+  Input::InjectKey(KeyCode::Z, true);
+  Frame();
+  EXPECT_TRUE(keys.back().zDown);
+  Input::InjectKey(KeyCode::Z, true);  // the system's repeat
+  Frame();
+  EXPECT_FALSE(keys.back().zDown);
+  EXPECT_TRUE(keys.back().z);
+  Frame();
+  EXPECT_TRUE(keys.back().z);
+  // A release of a key that is not down, and a key out of range, change nothing and stop nothing.
+  Input::InjectKey(KeyCode::Escape, false);
+  Input::InjectKey(KeyCode::Count, true);
+  Input::InjectKey(KeyCode::Z, false);
+  Frame();
+  EXPECT_TRUE(keys.back().zUp);
+  EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
+  EXPECT_FALSE(Input::GetKey(KeyCode::None));
+  EXPECT_FALSE(Input::GetKeyDown(KeyCode::Count));
+}
+
+TEST_F(KeysTest, TheKeyCommandPressesAChordTogetherAndReleasesItTheNextFrame) {
+  Run("key", {"ctrl+z"});
+  Frame();
+  EXPECT_TRUE(keys.back().zDown);
+  EXPECT_TRUE(keys.back().ctrl) << "the modifier is held in the frame the key goes down";
+  Frame();
+  EXPECT_TRUE(keys.back().zUp);
+  EXPECT_FALSE(keys.back().ctrl);
+  EXPECT_FALSE(keys.back().any);
+
+  Run("key-down", {"Right-Ctrl"});
+  Frame();
+  Run("key", {"z"});
+  Frame();
+  EXPECT_TRUE(keys.back().zDown);
+  EXPECT_TRUE(keys.back().ctrl) << "a modifier held with key-down counts for a chord of its own";
+  Frame();
+  Run("key-up", {"right-ctrl"});
+  Frame();
+  EXPECT_FALSE(keys.back().ctrl);
+
+  Run("key", {"escape"});
+  Frame();
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+}
+
+TEST_F(KeysTest, KeyNamesReadBackAndBadOnesAreRefusedBeforeTheScriptRuns) {
+  for (int k = int(KeyCode::None) + 1; k < int(KeyCode::Count); ++k) {
+    std::string name = KeyCodeName(KeyCode(k));
+    EXPECT_EQ(KeyCodeFromName(name), KeyCode(k)) << name;
+  }
+  struct Case {
+    const char* name;
+    KeyCode key;
+  };
+  const Case aliases[] = {{"ESC", KeyCode::Escape}, {"enter", KeyCode::Return}, {"Shift", KeyCode::LeftShift},
+                          {"7", KeyCode::Alpha7},   {"H", KeyCode::H},          {"f12", KeyCode::F12}};
+  for (const auto& c : aliases) EXPECT_EQ(KeyCodeFromName(c.name), c.key) << c.name;
+  for (const char* bad : {"", "f0", "f13", "f1x", "ctrlz", "é"}) EXPECT_FALSE(KeyCodeFromName(bad)) << bad;
+
+  const auto* key = ScriptCommands::Find("key");
+  for (const char* bad : {"ctrl+", "+z", "ctrl++z", "hyper+z", "ctrl z"})
+    EXPECT_TRUE(key->check({bad}).has_value()) << bad;
+  EXPECT_FALSE(key->check({"ctrl+shift+z"}).has_value());
+  EXPECT_TRUE(ScriptCommands::Find("key-down")->check({"ctrl+z"}).has_value()) << "key-down takes one key";
+}
+
+TEST_F(KeysTest, TheWheelCommandTurnsForOneFrameWhereTheMouseIsTold) {
+  const auto* wheel = ScriptCommands::Find("wheel");
+  ASSERT_NE(wheel, nullptr);
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+           {"x"}, {"-3", "at", "1"}, {"-3", "by", "1", "2"}, {"-3", "at", "1", "y"}, {"1", "2"}})
+    EXPECT_TRUE(wheel->check(bad).has_value()) << bad.size();
+  Run("wheel", {"-3", "at", "40", "50"});
+  Run("wheel", {"1"});
+  Frame();
+  EXPECT_EQ(Input::mouseScrollDelta(), Vector2(0, -2)) << "turns queued before a frame add up";
+  EXPECT_EQ(Input::mousePosition(), Vector3(40, 50, 0));
+  Frame();
+  EXPECT_EQ(Input::mouseScrollDelta(), Vector2(0, 0));
+}
+
+}  // namespace

@@ -3,10 +3,12 @@
 // section of the state dump.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "engine/Animator.h"
 #include "engine/Script.h"
+#include "engine/Sprite.h"
 #include "engine/StateDump.h"
 #include "engine/Time.h"
 #include "engine/ui/CanvasGroup.h"
@@ -565,6 +567,46 @@ TEST_F(UiEventsTest, TheUiSectionListsVisibleWidgets) {
   TouchDown(kCentre);
   ui = StateDump::Build()["ui"];
   EXPECT_EQ(ui["eventSystem"]["pointers"][0]["press"], "Play");
+}
+
+TEST_F(UiEventsTest, ASpriteSwapShowsEachStatesFaceAndLeavesTheSpriteItself) {
+  struct Case {
+    Selectable::Transition transition;
+    bool tints, swaps;
+  };
+  const Case cases[] = {{Selectable::Transition::SpriteSwap, false, true},
+                        {Selectable::Transition::ColorTintAndSpriteSwap, true, true},
+                        {Selectable::Transition::ColorTint, true, false}};
+  for (const Case& c : cases) {
+    auto* image = button->GetComponent<Image>();
+    auto normal = std::make_shared<Sprite>(), hover = std::make_shared<Sprite>(),
+         pressed = std::make_shared<Sprite>(), disabled = std::make_shared<Sprite>();
+    image->sprite = normal;
+    button->transition = c.transition;
+    button->colors.fadeDuration = 0;
+    button->spriteState = {hover, pressed, disabled};
+    auto face = [&] { return image->overrideSprite ? image->overrideSprite : image->sprite; };
+    const int kind = int(c.transition);
+
+    Input::InjectMouseMove(kCentre);
+    Frame();
+    EXPECT_EQ(face(), c.swaps ? hover : normal) << kind;
+    EXPECT_EQ(image->tint() == button->colors.highlightedColor, c.tints) << kind;
+    Input::InjectMouseButton(0, true, kCentre);
+    Frame();
+    EXPECT_EQ(face(), c.swaps ? pressed : normal) << kind;
+    Input::InjectMouseButton(0, false, kCentre);
+    Input::InjectMouseMove({10, 10});
+    Frame();
+    Frame();
+    EXPECT_EQ(face(), normal) << kind;
+    EXPECT_EQ(image->sprite, normal) << "the swap changed the image's own sprite";
+    button->set_interactable(false);
+    Frame();
+    EXPECT_EQ(face(), c.swaps ? disabled : normal) << kind;
+    button->set_interactable(true);
+    Frame();
+  }
 }
 
 }  // namespace

@@ -18,8 +18,15 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Screen.h"
+#include "engine/Sprite.h"
 #include "engine/backend/sdl/SdlAudioDevice.h"
 #include "engine/backend/sdl/SdlEventTranslator.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 
 using namespace engine;
 
@@ -142,6 +149,124 @@ TEST_F(SdlInputTest, WindowEventsBecomePauseResumeAndQuit) {
     }
     EXPECT_EQ(int(Send(e)), int(c.want)) << "event " << c.type << "/" << int(c.window);
   }
+}
+
+SDL_Event Key(Uint32 type, SDL_Keycode sym, Uint8 repeat = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.sym = sym;
+  e.key.repeat = repeat;
+  return e;
+}
+
+TEST_F(SdlInputTest, KeysArriveAsKeyCodesWithoutTheSystemsRepeats) {
+  struct Case {
+    SDL_Keycode sym;
+    KeyCode key;
+  };
+  const Case cases[] = {{SDLK_ESCAPE, KeyCode::Escape},
+                        {SDLK_AC_BACK, KeyCode::Escape},
+                        {SDLK_z, KeyCode::Z},
+                        {SDLK_h, KeyCode::H},
+                        {SDLK_r, KeyCode::R},
+                        {SDLK_7, KeyCode::Alpha7},
+                        {SDLK_UP, KeyCode::UpArrow},
+                        {SDLK_KP_ENTER, KeyCode::Return},
+                        {SDLK_SPACE, KeyCode::Space},
+                        {SDLK_RCTRL, KeyCode::RightControl},
+                        {SDLK_LSHIFT, KeyCode::LeftShift},
+                        {SDLK_RALT, KeyCode::RightAlt},
+                        {SDLK_F5, KeyCode::F5}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Send(Key(SDL_KEYDOWN, c.sym)), SdlEventTranslator::Action::None);
+    Frame();
+    EXPECT_TRUE(Input::GetKeyDown(c.key)) << KeyCodeName(c.key);
+    Send(Key(SDL_KEYDOWN, c.sym, 1));
+    Frame();
+    EXPECT_FALSE(Input::GetKeyDown(c.key)) << KeyCodeName(c.key) << ": a repeat came as a new press";
+    EXPECT_TRUE(Input::GetKey(c.key)) << KeyCodeName(c.key);
+    Send(Key(SDL_KEYUP, c.sym));
+    Frame();
+    EXPECT_TRUE(Input::GetKeyUp(c.key)) << KeyCodeName(c.key);
+  }
+  // Ctrl+Z: the modifier is held in the frame the letter goes down.
+  Send(Key(SDL_KEYDOWN, SDLK_LCTRL));
+  Send(Key(SDL_KEYDOWN, SDLK_z));
+  Frame();
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::Z) && Input::controlHeld());
+  // A key the game has no name for changes nothing.
+  Send(Key(SDL_KEYDOWN, SDLK_CAPSLOCK));
+  Frame();
+  EXPECT_FALSE(Input::anyKeyDown());
+}
+
+TEST_F(SdlInputTest, TheWheelTurnsWhereTheCursorIsInScreenPixels) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.preciseY = -3;
+  e.wheel.y = -3;
+  e.wheel.mouseX = 100;
+  e.wheel.mouseY = 40;
+  Send(e);
+  e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;  // a "natural" scrolling touchpad says the turn backwards
+  e.wheel.preciseY = 1;
+  Send(e);
+  Frame();
+  EXPECT_FLOAT_EQ(Input::mouseScrollDelta().y, -4);
+  EXPECT_FLOAT_EQ(Input::mousePosition().x, 201) << "the window's points are two pixels each";
+  EXPECT_FLOAT_EQ(Input::mousePosition().y, 960 - 81);
+  Frame();
+  EXPECT_FLOAT_EQ(Input::mouseScrollDelta().y, 0);
+}
+
+// A button hovered and pressed by the real mouse shows its highlighted tint and its pressed face.
+TEST_F(SdlInputTest, MouseMotionHighlightsAButtonAndAPressSwapsItsFace) {
+  Screen::SetResolution(540, 960);
+  GameObject* canvasObject = GameObject::CreateWith<RectTransform>("Canvas");
+  canvasObject->AddComponent<Canvas>()->Refresh();
+  GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  GameObject* go = GameObject::CreateWith<RectTransform>("Play", canvasObject->transform());
+  static_cast<RectTransform*>(go->transform())
+      ->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 200});
+  auto* image = go->AddComponent<Image>();
+  image->sprite = std::make_shared<Sprite>();
+  auto* button = go->AddComponent<Button>();
+  button->transition = Selectable::Transition::ColorTintAndSpriteSwap;
+  button->colors.fadeDuration = 0;
+  button->colors.highlightedColor = {0.5f, 0.6f, 1, 1};
+  auto pressed = std::make_shared<Sprite>();
+  button->spriteState.pressedSprite = pressed;
+  Frame();
+
+  // The window's centre, in points: over the button.
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = 135;
+  move.motion.y = 240;
+  Send(move);
+  Frame();
+  Frame();
+  EXPECT_EQ(button->currentSelectionState(), Selectable::SelectionState::Highlighted);
+  EXPECT_FLOAT_EQ(image->tint().r, 0.5f);
+  EXPECT_EQ(image->overrideSprite, nullptr);
+
+  Send(Mouse(SDL_MOUSEBUTTONDOWN, 0, 135, 240));
+  Frame();
+  EXPECT_EQ(button->currentSelectionState(), Selectable::SelectionState::Pressed);
+  EXPECT_EQ(image->overrideSprite, pressed);
+  Send(Mouse(SDL_MOUSEBUTTONUP, 0, 135, 240));
+  Frame();
+  EXPECT_EQ(image->overrideSprite, nullptr);
+
+  // Off the button (the top-left corner): back to normal.
+  move.motion.x = 2;
+  move.motion.y = 2;
+  Send(move);
+  Frame();
+  Frame();
+  EXPECT_EQ(button->currentSelectionState(), Selectable::SelectionState::Normal);
+  EXPECT_FLOAT_EQ(image->tint().r, 1);
+  Screen::Reset();
 }
 
 class SdlAudioTest : public ::testing::Test {

@@ -439,7 +439,7 @@ void SceneRenderer::DrawImage(const Image& image) {
   if (!rt) return;
   const Affine m = ScreenToOutput(width_, height_).Then(OfTransform(*rt));
   const SDL_Color color = ToSdl(image.DrawColor());
-  const Sprite* sprite = image.sprite.get();
+  const Sprite* sprite = image.activeSprite();
   const float ppx = m.xScale(), ppy = m.yScale();
   ++stats_.images;
   if (sprite && (image.type == Image::Type::Sliced || image.type == Image::Type::Tiled) &&

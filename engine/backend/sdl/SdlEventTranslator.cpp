@@ -40,6 +40,74 @@ int SdlEventTranslator::EngineButton(uint8_t b) {
   }
 }
 
+KeyCode SdlEventTranslator::EngineKey(SDL_Keycode sym) {
+  // Letters and digits by what the key says on the current layout, so Ctrl+Z is the key marked Z.
+  if (sym >= SDLK_a && sym <= SDLK_z) return KeyCode(int(KeyCode::A) + (sym - SDLK_a));
+  if (sym >= SDLK_0 && sym <= SDLK_9) return KeyCode(int(KeyCode::Alpha0) + (sym - SDLK_0));
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return KeyCode(int(KeyCode::F1) + (sym - SDLK_F1));
+  switch (sym) {
+    case SDLK_UP:
+      return KeyCode::UpArrow;
+    case SDLK_DOWN:
+      return KeyCode::DownArrow;
+    case SDLK_LEFT:
+      return KeyCode::LeftArrow;
+    case SDLK_RIGHT:
+      return KeyCode::RightArrow;
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER:
+      return KeyCode::Return;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:  // the phone's back key
+      return KeyCode::Escape;
+    case SDLK_SPACE:
+      return KeyCode::Space;
+    case SDLK_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDLK_TAB:
+      return KeyCode::Tab;
+    case SDLK_DELETE:
+      return KeyCode::Delete;
+    case SDLK_HOME:
+      return KeyCode::Home;
+    case SDLK_END:
+      return KeyCode::End;
+    case SDLK_PAGEUP:
+      return KeyCode::PageUp;
+    case SDLK_PAGEDOWN:
+      return KeyCode::PageDown;
+    case SDLK_MINUS:
+      return KeyCode::Minus;
+    case SDLK_EQUALS:
+      return KeyCode::Equals;
+    case SDLK_COMMA:
+      return KeyCode::Comma;
+    case SDLK_PERIOD:
+      return KeyCode::Period;
+    case SDLK_SLASH:
+      return KeyCode::Slash;
+    case SDLK_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDLK_RSHIFT:
+      return KeyCode::RightShift;
+    case SDLK_LCTRL:
+      return KeyCode::LeftControl;
+    case SDLK_RCTRL:
+      return KeyCode::RightControl;
+    case SDLK_LALT:
+      return KeyCode::LeftAlt;
+    case SDLK_RALT:
+      return KeyCode::RightAlt;
+    case SDLK_LGUI:
+      return KeyCode::LeftCommand;
+    case SDLK_RGUI:
+      return KeyCode::RightCommand;
+    default:
+      return KeyCode::None;
+  }
+}
+
 int SdlEventTranslator::FingerNumber(SDL_FingerID id) {
   if (auto it = fingers_.find(id); it != fingers_.end()) return it->second;
   int n = 0;
@@ -75,9 +143,17 @@ SdlEventTranslator::Action SdlEventTranslator::Handle(const SDL_Event& e) {
           return Action::None;
       }
     case SDL_KEYDOWN:
+    case SDL_KEYUP: {
       // Ctrl+Q (Cmd+Q on a Mac) quits, as desktop programs do.
-      if (e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0) return Action::Quit;
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q &&
+          (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0)
+        return Action::Quit;
+      // The system's repeat of a held key is not a new press.
+      if (e.key.repeat) return Action::None;
+      KeyCode key = EngineKey(e.key.keysym.sym);
+      if (key != KeyCode::None) Input::InjectKey(key, e.type == SDL_KEYDOWN);
       return Action::None;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID) return Action::None;
@@ -95,6 +171,10 @@ SdlEventTranslator::Action SdlEventTranslator::Handle(const SDL_Event& e) {
       if (e.wheel.which != SDL_TOUCH_MOUSEID) {
         float dx = e.wheel.preciseX, dy = e.wheel.preciseY;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+        // The wheel turns what is under the cursor, also before the mouse first moved in the window.
+        Input::InjectMouseMove(WindowToScreen(float(e.wheel.mouseX), float(e.wheel.mouseY)));
+#endif
         Input::InjectMouseScroll({dx, dy});
       }
       return Action::None;
