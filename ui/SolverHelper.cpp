@@ -105,8 +105,10 @@ void SolverHelper::Start() {
 void SolverHelper::Update() {
   // A board made after this component (or made again) is followed from its first frame here.
   if (GameplayManager* board = GameplayManager::Instance.get(); board != board_.get()) Follow(board);
-  PollSearch();
+  // The exact solver's answer is read before a new search is looked at, so an answer comes at the
+  // earliest on the frame after its job started.
   PollFallback();
+  PollSearch();
   StepRewind();
 }
 
