@@ -12,6 +12,7 @@
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Localization.h"
+#include "engine/Script.h"
 #include "engine/Templates.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -50,6 +51,25 @@ SolverHelper* SolverHelper::Build(engine::Transform* parent) {
 
 void SolverHelper::RegisterTemplate() {
   engine::Templates::Register(kTemplateName, [](engine::Transform* parent) { return Build(parent)->gameObject(); });
+}
+
+void SolverHelper::RegisterScriptCommands() {
+  const auto find = []() -> SolverHelper* {
+    engine::GameObject* go = engine::GameObject::Find(kTemplateName);
+    SolverHelper* helper = go ? go->GetComponent<SolverHelper>() : nullptr;
+    if (!helper) engine::Debug::LogWarning("hint: the scene has no hint helper");
+    return helper;
+  };
+  engine::ScriptCommands::Register(
+      "hint", {"hint  (press the hint button)", 0, 0, nullptr,
+               [find](const std::vector<std::string>&, engine::ScriptContext&) {
+                 if (SolverHelper* helper = find()) helper->ActivateMoveHelper();
+               }});
+  engine::ScriptCommands::Register(
+      "hint-back", {"hint-back  (undo back to the last position that can be won, after a hint said it is lost)",
+                    0, 0, nullptr, [find](const std::vector<std::string>&, engine::ScriptContext&) {
+                      if (SolverHelper* helper = find()) helper->UndoToWinnable();
+                    }});
 }
 
 SolverHelper::SolverHelper(const SolverHelper& other)
@@ -105,6 +125,9 @@ void SolverHelper::Start() {
 void SolverHelper::Update() {
   // A board made after this component (or made again) is followed from its first frame here.
   if (GameplayManager* board = GameplayManager::Instance.get(); board != board_.get()) Follow(board);
+  // A board that changed without an event (cleared for the start screen) drops the request too.
+  if ((phase_ == Phase::Searching || phase_ == Phase::Deciding) && !RequestStillFits())
+    CancelRequest("the board is not the one asked about");
   // The exact solver's answer is read before a new search is looked at, so an answer comes at the
   // earliest on the frame after its job started.
   PollFallback();
@@ -211,7 +234,12 @@ void SolverHelper::PollSearch() {
   const std::shared_ptr<Solver> done = std::move(solver);
   solver.reset();
   if (phase_ != Phase::Searching) return;
-  SetText(_nextMove);
+  // The board can go without a word (cleared for the start screen, which also cuts the search short).
+  if (done->IsAborted() || !RequestStillFits()) {
+    engine::Debug::Log("Hint request dropped: the board is not the one asked about");
+    phase_ = Phase::Idle;
+    return;
+  }
   if (std::optional<Move> found = done->firstMove()) {
     Deliver(*found);
     return;
@@ -230,29 +258,28 @@ void SolverHelper::PollSearch() {
     Refuse(*lastVerdict_);
     return;
   }
-  GameplayManager* board = GameplayManager::Instance.get();
-  if (!board) {
-    phase_ = Phase::Idle;
-    return;
-  }
   HintFallback::Job job;
   job.id = requestId_;
   job.tubes = requestBoard_;
-  job.levelCapacity = board->LevelCapacity();
+  job.levelCapacity = GameplayManager::Instance->LevelCapacity();
   job.history = requestHistory_;
   job.budget = fallbackBudget;
   phase_ = Phase::Deciding;
   fallback_->Start(std::move(job));
 }
 
+bool SolverHelper::RequestStillFits() const {
+  GameplayManager* board = GameplayManager::Instance.get();
+  return board && !board->stacks.empty() && Same(ToTubes(Snapshot(*board)), requestBoard_) &&
+         History(*board) == requestHistory_;
+}
+
 void SolverHelper::PollFallback() {
   if (phase_ != Phase::Deciding) return;
   std::optional<HintFallback::Answer> answer = fallback_->TakeAnswer();
   if (!answer) return;
-  GameplayManager* board = GameplayManager::Instance.get();
   // Never an answer on a board it was not worked out for.
-  if (answer->id != requestId_ || !board || !Same(ToTubes(Snapshot(*board)), requestBoard_) ||
-      History(*board) != requestHistory_) {
+  if (answer->id != requestId_ || !RequestStillFits()) {
     engine::Debug::Log("Hint: an answer for another board was dropped");
     phase_ = Phase::Idle;
     return;
@@ -288,6 +315,7 @@ void SolverHelper::PollFallback() {
 
 void SolverHelper::Deliver(const Move& hint) {
   phase_ = Phase::Idle;
+  SetText(_nextMove);
   nextMove(hint.ToString());
   move = hint;
   hintShown_ = true;
@@ -298,6 +326,7 @@ void SolverHelper::Deliver(const Move& hint) {
 
 void SolverHelper::Refuse(const HintVerdict& verdict) {
   phase_ = Phase::Idle;
+  SetText(_nextMove);
   lastVerdict_ = verdict;
   verdictBoard_ = requestBoard_;
   verdictHistory_ = requestHistory_;
@@ -362,6 +391,8 @@ bool SolverHelper::UndoToWinnable() {
     return false;
   }
   GameplayManager* board = GameplayManager::Instance.get();
+  // The undos would put a lifted run back themselves, as a tap; it goes down before the way back.
+  if (StackObject* selected = board->selectedStack.get()) board->SelectStack(selected);
   phase_ = Phase::Rewinding;
   rewindTotal_ = lastVerdict_->undosToWinnable;
   rewindDone_ = 0;

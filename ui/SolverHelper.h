@@ -72,6 +72,9 @@ class SolverHelper : public engine::ComponentT<SolverHelper>, public ISolverHost
   // canvas of its own, drawn with the game's HUD, when there is none).
   static SolverHelper* Build(engine::Transform* parent = nullptr);
   static void RegisterTemplate();
+  // The script commands "hint" (the hint button) and "hint-back" (UndoToWinnable), for the helper
+  // of the scene (the object kTemplateName).
+  static void RegisterScriptCommands();
 
   SolverHelper() = default;
   // A copy keeps the scene data and the wiring, not a request in flight.
@@ -178,6 +181,8 @@ class SolverHelper : public engine::ComponentT<SolverHelper>, public ISolverHost
   // The board moved on: a request in flight is dropped, a way back in progress stops.
   void OnBoardChanged(const char* why);
   void CancelRequest(const char* why);
+  // The board and its undo history are still the ones the request was made on.
+  bool RequestStillFits() const;
   void PollSearch();
   void PollFallback();
   void StepRewind();

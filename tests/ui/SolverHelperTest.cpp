@@ -43,6 +43,7 @@ class SolverHelperTest : public StackSceneFixture {
   void Play(const std::string& line) {
     UseLevels("Levels", std::vector<std::string>(3, line));
     Open(0, 1);
+    SolverHelper::RegisterScriptCommands();
     helper = SolverHelper::Build();
     helper->openExtraHintsPopup.AddListener([this] { ++extraHintsPopups; });
     helper->showHintArrows.AddListener([this](const Move& m) { arrows.push_back(m); });
@@ -315,13 +316,15 @@ TEST_F(SolverHelperTest, ALostPositionOffersTheUndosBackToOneThatCanBeWon) {
 TEST_F(SolverHelperTest, AWayBackNoLongerFitsOnceTheBoardMoves) {
   Play(kLostLevel);
   for (auto [from, to] : kLostWalk) TapPour(from, to);
-  Press();
+  Run("hint");  // the automation's press
+  Answer();
   ASSERT_EQ(verdicts.size(), 1u);
   ASSERT_TRUE(helper->CanUndoToWinnable());
   gm()->UndoBehaviour();
   Settle();
   EXPECT_FALSE(helper->CanUndoToWinnable());
-  EXPECT_FALSE(helper->UndoToWinnable());
+  Run("hint-back\nframes 30");
+  EXPECT_EQ(helper->phase(), Phase::Idle);
   EXPECT_EQ(History().size(), 3u);
 }
 
@@ -341,6 +344,7 @@ TEST_P(SolverHelperInterruptTest, TheAnswerIsIgnored) {
   helper->ActivateMoveHelper();
   UntilDeciding();
   GetParam().act(*gm());
+  Frames(1);  // a board cleared without an event is noticed on the next frame
   EXPECT_FALSE(helper->fallbackRunning());
   for (int k = 0; k < 100; ++k) {
     Frames(1);
@@ -359,8 +363,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InterruptCase{"Restart", [](GameplayManager& gm) { gm.Restart(); }},
                       InterruptCase{"NewLevel", [](GameplayManager& gm) { gm.LoadCurrentLevel(false); }},
                       InterruptCase{"Undo", [](GameplayManager& gm) { gm.UndoBehaviour(); }},
-                      InterruptCase{"Tap", [](GameplayManager& gm) { gm.SelectStack(gm.stacks[0].get()); }}),
+                      InterruptCase{"Tap", [](GameplayManager& gm) { gm.SelectStack(gm.stacks[0].get()); }},
+                      InterruptCase{"BackToTheStartScreen", [](GameplayManager& gm) { gm.ClearCurrentLevel(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SolverHelperTest, ABoardClearedDuringTheSearchGetsNoPopup) {
+  Play(kLostLevel);
+  helper->exactFallback = false;  // a search that ends without a move would open the popup at once
+  helper->ActivateMoveHelper();
+  gm()->ClearCurrentLevel();  // the start screen: no level event, and the search is cut short
+  Answer();
+  EXPECT_TRUE(verdicts.empty());
+  EXPECT_TRUE(arrows.empty());
+  EXPECT_EQ(GameSettings::CurrentHintsCount(), 3);
+}
 
 TEST_F(SolverHelperTest, AfterARestartTheNewBoardGetsItsOwnAnswer) {
   Play(kLostLevel);
