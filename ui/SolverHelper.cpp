@@ -148,10 +148,7 @@ void SolverHelper::Follow(GameplayManager* board) {
     OnBoardChanged("a level is being set up");
   });
   board->restarted.AddListener(this, [this](const GameplayManager::LevelId&) { OnBoardChanged("restart"); });
-  board->tubeTapped.AddListener(this, [this](int) {
-    hintShown_ = false;  // any tap hides the arrows
-    OnBoardChanged("a tube was tapped");
-  });
+  board->tubeTapped.AddListener(this, [this](int) { OnBoardChanged("a tube was tapped"); });
   board->pourStarted.AddListener(this, [this](const GameplayManager::Pour&) { OnBoardChanged("a pour"); });
   board->undone.AddListener(this, [this](const GameplayManager::Pour&) {
     if (!undoing_) OnBoardChanged("an undo");
@@ -320,7 +317,7 @@ void SolverHelper::Deliver(const Move& hint) {
   move = hint;
   hintShown_ = true;
   showHintArrows.Invoke(hint);
-  GameSettings::CurrentHintsCount(GameSettings::CurrentHintsCount() - 1);
+  GameSettings::CurrentHintsCount(std::max(0, GameSettings::CurrentHintsCount() - 1));
   hintsCountChanged.Invoke();
 }
 
@@ -336,6 +333,7 @@ void SolverHelper::Refuse(const HintVerdict& verdict) {
 }
 
 void SolverHelper::OnBoardChanged(const char* why) {
+  hintShown_ = false;  // the game screen hides the arrows with every change of the board
   CancelRequest(why);
   if (phase_ == Phase::Rewinding) {
     engine::Debug::LogWarning(std::string("Going back to a winnable position stopped: ") + why);
