@@ -195,8 +195,9 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(seed), positions, starts.size());
   std::printf("  positions: %zu winnable, %zu lost, %zu undecided by the reference solve\n", winnable, lost,
               undecided);
-  std::printf("  quick search answers on winnable positions: %zu of %zu (%.2f%%); a move on a lost one: %zu\n",
-              quickOnWinnable, winnable, Share(quickOnWinnable, winnable), quickWrong);
+  std::printf(
+      "  quick search answers on winnable positions: %zu of %zu (%.2f%%); a move on a lost one: %zu\n",
+      quickOnWinnable, winnable, Share(quickOnWinnable, winnable), quickWrong);
   std::printf("  fallback needed: %zu of %zu presses (%.2f%%), on winnable positions %zu (%.2f%% of them)\n",
               fallbackRuns, positions, Share(fallbackRuns, positions), winnable - quickOnWinnable,
               Share(winnable - quickOnWinnable, winnable));
@@ -210,8 +211,8 @@ int main(int argc, char** argv) {
   Times("fallback, winnable (a hint)", fallbackWinMs);
   Times("fallback, lost (with the way back)", fallbackLostMs);
   std::printf("  budget: %lld ms a job, %lld ms a position, %zu positions held\n",
-              static_cast<long long>(budget.total.count()), static_cast<long long>(budget.perPosition.count()),
-              budget.maxStates);
+              static_cast<long long>(budget.total.count()),
+              static_cast<long long>(budget.perPosition.count()), budget.maxStates);
   if (fallbackBadHint > 0) {
     std::printf("FAILED: %zu fallback hints were not a legal pour on a winnable position\n", fallbackBadHint);
     return 1;

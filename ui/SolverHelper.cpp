@@ -28,7 +28,8 @@ namespace {
 constexpr int kSortingOrder = 10;
 
 bool Contains(const std::vector<Ref<BallBehaviour>>& list, const BallBehaviour* ball) {
-  return std::any_of(list.begin(), list.end(), [ball](const Ref<BallBehaviour>& b) { return b.get() == ball; });
+  return std::any_of(list.begin(), list.end(),
+                     [ball](const Ref<BallBehaviour>& b) { return b.get() == ball; });
 }
 
 }  // namespace
@@ -50,7 +51,8 @@ SolverHelper* SolverHelper::Build(engine::Transform* parent) {
 }
 
 void SolverHelper::RegisterTemplate() {
-  engine::Templates::Register(kTemplateName, [](engine::Transform* parent) { return Build(parent)->gameObject(); });
+  engine::Templates::Register(kTemplateName,
+                              [](engine::Transform* parent) { return Build(parent)->gameObject(); });
 }
 
 void SolverHelper::RegisterScriptCommands() {
@@ -60,16 +62,16 @@ void SolverHelper::RegisterScriptCommands() {
     if (!helper) engine::Debug::LogWarning("hint: the scene has no hint helper");
     return helper;
   };
+  engine::ScriptCommands::Register("hint", {"hint  (press the hint button)", 0, 0, nullptr,
+                                            [find](const std::vector<std::string>&, engine::ScriptContext&) {
+                                              if (SolverHelper* helper = find()) helper->ActivateMoveHelper();
+                                            }});
   engine::ScriptCommands::Register(
-      "hint", {"hint  (press the hint button)", 0, 0, nullptr,
-               [find](const std::vector<std::string>&, engine::ScriptContext&) {
-                 if (SolverHelper* helper = find()) helper->ActivateMoveHelper();
-               }});
-  engine::ScriptCommands::Register(
-      "hint-back", {"hint-back  (undo back to the last position that can be won, after a hint said it is lost)",
-                    0, 0, nullptr, [find](const std::vector<std::string>&, engine::ScriptContext&) {
-                      if (SolverHelper* helper = find()) helper->UndoToWinnable();
-                    }});
+      "hint-back",
+      {"hint-back  (undo back to the last position that can be won, after a hint said it is lost)", 0, 0,
+       nullptr, [find](const std::vector<std::string>&, engine::ScriptContext&) {
+         if (SolverHelper* helper = find()) helper->UndoToWinnable();
+       }});
 }
 
 SolverHelper::SolverHelper(const SolverHelper& other)
@@ -144,18 +146,16 @@ void SolverHelper::OnDestroy() {
 void SolverHelper::Follow(GameplayManager* board) {
   board_ = board;
   if (!board) return;
-  board->levelStarting.AddListener(this, [this](const GameplayManager::LevelStart&) {
-    OnBoardChanged("a level is being set up");
-  });
+  board->levelStarting.AddListener(
+      this, [this](const GameplayManager::LevelStart&) { OnBoardChanged("a level is being set up"); });
   board->restarted.AddListener(this, [this](const GameplayManager::LevelId&) { OnBoardChanged("restart"); });
   board->tubeTapped.AddListener(this, [this](int) { OnBoardChanged("a tube was tapped"); });
   board->pourStarted.AddListener(this, [this](const GameplayManager::Pour&) { OnBoardChanged("a pour"); });
   board->undone.AddListener(this, [this](const GameplayManager::Pour&) {
     if (!undoing_) OnBoardChanged("an undo");
   });
-  board->tubeAdded.AddListener(this, [this](const GameplayManager::TubeAdded&) {
-    OnBoardChanged("the extra tube");
-  });
+  board->tubeAdded.AddListener(
+      this, [this](const GameplayManager::TubeAdded&) { OnBoardChanged("the extra tube"); });
   board->levelWon.AddListener(this, [this](const GameplayManager::LevelId&) { OnBoardChanged("the win"); });
 }
 
@@ -219,7 +219,8 @@ void SolverHelper::ActivateMoveHelper() {
 }
 
 LevelKey SolverHelper::GetLevelKey() const {
-  return LevelKey{GameSettings::CurrentLevel(), GameSettings::SelectedPathIndex(), GameSettings::DidAddExtraTube()};
+  return LevelKey{GameSettings::CurrentLevel(), GameSettings::SelectedPathIndex(),
+                  GameSettings::DidAddExtraTube()};
 }
 
 void SolverHelper::SetCurrentSolver(std::shared_ptr<Solver> started) {
@@ -250,8 +251,8 @@ void SolverHelper::PollSearch() {
     Deliver(*planned);
     return;
   }
-  if (lastVerdict_ && lastVerdict_->kind != HintVerdict::Kind::Unknown && Same(verdictBoard_, requestBoard_) &&
-      verdictHistory_ == requestHistory_) {
+  if (lastVerdict_ && lastVerdict_->kind != HintVerdict::Kind::Unknown &&
+      Same(verdictBoard_, requestBoard_) && verdictHistory_ == requestHistory_) {
     Refuse(*lastVerdict_);
     return;
   }

@@ -30,6 +30,10 @@ using Phase = SolverHelper::Phase;
 // of the walk, two undos lead back to a position that can be won.
 const char* const kLostLevel = "[[3,3,1,3],[2,3,1,2],[2,1,2,1],[]]";
 const std::vector<std::pair<int, int>> kLostWalk = {{1, 3}, {2, 1}, {2, 3}, {1, 2}};
+// Lost from the start, with tens of thousands of positions to go through before that is proved.
+const char* const kSlowLostLevel =
+    "[[1,4,3,2],[8,10,2,5],[5,8,4,5],[5,4,6,7],[2,11,11,9],[9,10,10,7],[6,1,9,3],[8,4,2,6],[1,8,3,1],"
+    "[7,10,7,11],[11,6,9,3],[0],[0],[0]]";
 
 int ThreadCount() {
   int n = 0;
@@ -201,14 +205,18 @@ struct NoMoveCase {
   const char* level;
   bool exactFallback;
   Kind kind;
+  size_t maxStates = HintFallback::Budget{}.maxStates;
 };
-void PrintTo(const NoMoveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoMoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SolverHelperNoMoveTest : public SolverHelperTest, public ::testing::WithParamInterface<NoMoveCase> {};
 
 TEST_P(SolverHelperNoMoveTest, SpendsNothing) {
   Play(GetParam().level);
   helper->exactFallback = GetParam().exactFallback;
+  helper->fallbackBudget.maxStates = GetParam().maxStates;
   for (int press = 0; press < 2; ++press) {
     SCOPED_TRACE(press);
     Press();
@@ -227,14 +235,15 @@ TEST_P(SolverHelperNoMoveTest, SpendsNothing) {
   EXPECT_EQ(text.find("Hint"), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, SolverHelperNoMoveTest,
-                         ::testing::Values(NoMoveCase{"Sorted", "[[1,1,1,1],[2,2,2,2],[]]", true, Kind::Won},
-                                           NoMoveCase{"SortedSearchOnly", "[[1,1,1,1],[2,2,2,2],[]]", false,
-                                                      Kind::Unknown},
-                                           NoMoveCase{"Stuck", "[[1,2,1,2],[2,1,2,1]]", true, Kind::Unwinnable},
-                                           NoMoveCase{"StuckSearchOnly", "[[1,2,1,2],[2,1,2,1]]", false,
-                                                      Kind::Unknown}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Positions, SolverHelperNoMoveTest,
+    ::testing::Values(NoMoveCase{"Sorted", "[[1,1,1,1],[2,2,2,2],[]]", true, Kind::Won},
+                      NoMoveCase{"SortedSearchOnly", "[[1,1,1,1],[2,2,2,2],[]]", false, Kind::Unknown},
+                      NoMoveCase{"Stuck", "[[1,2,1,2],[2,1,2,1]]", true, Kind::Unwinnable},
+                      NoMoveCase{"StuckSearchOnly", "[[1,2,1,2],[2,1,2,1]]", false, Kind::Unknown},
+                      // The budget runs out long before the proof: it cannot tell.
+                      NoMoveCase{"OutOfBudget", kSlowLostLevel, true, Kind::Unknown, 1000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SolverHelperTest, TheExactSolverHintsWhereTheQuickSearchGivesUp) {
   Play("[[1,1,2,2],[2,2,1,1],[3,3,3],[3],[]]");
@@ -333,7 +342,9 @@ struct InterruptCase {
   const char* name;
   void (*act)(GameplayManager&);
 };
-void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InterruptCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SolverHelperInterruptTest : public SolverHelperTest,
                                   public ::testing::WithParamInterface<InterruptCase> {};
@@ -364,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"NewLevel", [](GameplayManager& gm) { gm.LoadCurrentLevel(false); }},
                       InterruptCase{"Undo", [](GameplayManager& gm) { gm.UndoBehaviour(); }},
                       InterruptCase{"Tap", [](GameplayManager& gm) { gm.SelectStack(gm.stacks[0].get()); }},
-                      InterruptCase{"BackToTheStartScreen", [](GameplayManager& gm) { gm.ClearCurrentLevel(); }}),
+                      InterruptCase{"BackToTheStartScreen",
+                                    [](GameplayManager& gm) { gm.ClearCurrentLevel(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SolverHelperTest, ABoardClearedDuringTheSearchGetsNoPopup) {
@@ -392,10 +404,8 @@ TEST_F(SolverHelperTest, AfterARestartTheNewBoardGetsItsOwnAnswer) {
 }
 
 TEST_F(SolverHelperTest, DestroyingTheHelperStopsItsWorker) {
-  // Lost from the start, with tens of thousands of positions to go through before that is proved:
-  // the exact solver is still at work when the helper goes.
-  Play("[[1,4,3,2],[8,10,2,5],[5,8,4,5],[5,4,6,7],[2,11,11,9],[9,10,10,7],[6,1,9,3],[8,4,2,6],[1,8,3,1],"
-       "[7,10,7,11],[11,6,9,3],[0],[0],[0]]");
+  // The exact solver is still at work when the helper goes.
+  Play(kSlowLostLevel);
   const int threads = ThreadCount();
   helper->fallbackBudget.total = std::chrono::minutes(5);
   helper->fallbackBudget.perPosition = std::chrono::minutes(5);
