@@ -38,13 +38,17 @@ void HintFallback::Cancel() {
   answer_.reset();
 }
 
+void HintFallback::Wait() {
+  if (worker_.joinable()) worker_.join();
+}
+
 bool HintFallback::running() const {
   return worker_.joinable() && !finished_.load(std::memory_order_acquire);
 }
 
 std::optional<HintFallback::Answer> HintFallback::TakeAnswer() {
-  if (!worker_.joinable() || !finished_.load(std::memory_order_acquire)) return std::nullopt;
-  worker_.join();  // it has finished: this returns at once
+  if (!finished_.load(std::memory_order_acquire)) return std::nullopt;
+  if (worker_.joinable()) worker_.join();  // it has finished: this returns at once
   std::lock_guard lock(mutex_);
   std::optional<Answer> out = std::move(answer_);
   answer_.reset();

@@ -78,6 +78,8 @@ class HintFallback {
   void Start(Job job);
   // Stops the running job and waits for the worker; no answer comes from it.
   void Cancel();
+  // Blocks until the running job has finished (its answer is then ready to take).
+  void Wait();
   // True from Start until the worker has finished.
   bool running() const;
   // The answer of the job, once the worker has finished; taken once.

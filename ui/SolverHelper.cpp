@@ -81,6 +81,7 @@ SolverHelper::SolverHelper(const SolverHelper& other)
       text(other.text),
       exactFallback(other.exactFallback),
       fallbackBudget(other.fallbackBudget),
+      answersOnNextFrame(other.answersOnNextFrame),
       isHintActive(other.isHintActive),
       checkIfHintTutorial(other.checkIfHintTutorial),
       onFinishHintTutorial(other.onFinishHintTutorial),
@@ -130,6 +131,10 @@ void SolverHelper::Update() {
   // A board that changed without an event (cleared for the start screen) drops the request too.
   if ((phase_ == Phase::Searching || phase_ == Phase::Deciding) && !RequestStillFits())
     CancelRequest("the board is not the one asked about");
+  if (answersOnNextFrame) {
+    if (solver) solver->Wait();
+    if (phase_ == Phase::Deciding) fallback_->Wait();
+  }
   // The exact solver's answer is read before a new search is looked at, so an answer comes at the
   // earliest on the frame after its job started.
   PollFallback();

@@ -88,6 +88,10 @@ class SolverHelper : public engine::ComponentT<SolverHelper>, public ISolverHost
   // Ask the exact solver when the hint search finds no move.
   bool exactFallback = true;
   HintFallback::Budget fallbackBudget;
+  // The frame waits for the workers, so a search answers on the frame after the press and the exact
+  // solver on the frame after that: a scripted run is then the same run every time. The headless
+  // game sets it; a window keeps its frames smooth instead.
+  bool answersOnNextFrame = false;
 
   // --- state --------------------------------------------------------------------------------------
   // The last move shown as a hint.

@@ -322,6 +322,20 @@ TEST_F(SolverHelperTest, ALostPositionOffersTheUndosBackToOneThatCanBeWon) {
   EXPECT_EQ(GameSettings::CurrentHintsCount(), 2);
 }
 
+TEST_F(SolverHelperTest, AWaitingFrameAnswersOnAFixedFrame) {
+  Play(kLostLevel);
+  for (auto [from, to] : kLostWalk) TapPour(from, to);
+  helper->answersOnNextFrame = true;
+  helper->ActivateMoveHelper();
+  Frames(1);  // the search has ended without a move: the exact solver has the request
+  EXPECT_EQ(helper->phase(), Phase::Deciding);
+  EXPECT_TRUE(verdicts.empty());
+  Frames(1);
+  EXPECT_EQ(helper->phase(), Phase::Idle);
+  ASSERT_EQ(verdicts.size(), 1u);
+  EXPECT_EQ(verdicts[0].undosToWinnable, 2);
+}
+
 TEST_F(SolverHelperTest, AWayBackNoLongerFitsOnceTheBoardMoves) {
   Play(kLostLevel);
   for (auto [from, to] : kLostWalk) TapPour(from, to);
