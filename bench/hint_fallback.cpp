@@ -66,7 +66,7 @@ double Percentile(std::vector<double> v, double q) {
 }
 
 void Times(const char* name, const std::vector<double>& ms) {
-  std::printf("  %-34s %6zu runs   median %8.2f ms   p90 %8.2f ms   worst %9.2f ms\n", name, ms.size(),
+  std::printf("  %-34s %6zu runs   median %8.3f ms   p90 %8.3f ms   worst %9.3f ms\n", name, ms.size(),
               Percentile(ms, 0.5), Percentile(ms, 0.9),
               ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
 }
