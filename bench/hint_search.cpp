@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CatalogueLevels.h"
 #include "bench/LiteralHintSearch.h"
 #include "puzzle/HexHelper.h"
 #include "puzzle/Level.h"
@@ -66,21 +67,8 @@ std::optional<Position> FromLevel(const Level& level) {
 
 std::vector<Position> CatalogueStarts(size_t& files) {
   std::vector<Position> starts;
-  const std::filesystem::path dir = std::filesystem::path(BALLSORT_SOURCE_DIR) / "assets" / "levels";
-  std::vector<std::filesystem::path> paths;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".txt") paths.push_back(entry.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  files = paths.size();
-  for (const auto& path : paths) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    for (const auto& line : Level::SplitLevelLines(text.str())) {
-      if (auto p = FromLevel(Level(line))) starts.push_back(std::move(*p));
-    }
+  for (const auto& line : CatalogueLevelLines(&files)) {
+    if (auto p = FromLevel(Level(line))) starts.push_back(std::move(*p));
   }
   return starts;
 }
