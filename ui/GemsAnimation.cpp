@@ -128,6 +128,7 @@ engine::Routine GemsAnimation::Spawn(Vector3 start, Vector3 target, float spawnA
 void GemsAnimation::Fly(GameObject* gem, Vector3 target) {
   if (!gem) return;
   flying_.emplace_back(gem);
+  ++launched_;
   StartCoroutine(Flight(Ref<GameObject>(gem), target));
 }
 
@@ -168,6 +169,7 @@ void GemsAnimation::DumpSummary(nlohmann::json& out) const {
   out["flying"] = gemsFlying();
   out["pool"] = std::count_if(gemsPool.begin(), gemsPool.end(), [](const Ref<GameObject>& g) { return bool(g); });
   out["made"] = made_;
+  out["launched"] = launched_;
   out["targetInGame"] = bool(targetPosInGame);
   out["targetMenu"] = bool(targetPosMenu);
 }

@@ -68,8 +68,9 @@ class GemsAnimation : public engine::ComponentT<GemsAnimation> {
   void Fly(engine::GameObject* gem, engine::Vector3 target);
 
   int gemsFlying() const;
-  // Gem objects made so far (the pool's start included).
+  // Gem objects made so far (the pool's start included), and flights started.
   int gemsMade() const { return made_; }
+  int gemsLaunched() const { return launched_; }
 
   void Awake() override;
   // A hidden gem layer stops its flights; their gems go back to the pool rather than hang in the air.
@@ -87,4 +88,5 @@ class GemsAnimation : public engine::ComponentT<GemsAnimation> {
 
   std::vector<engine::Ref<engine::GameObject>> flying_;
   int made_ = 0;
+  int launched_ = 0;
 };
