@@ -54,23 +54,28 @@ TEST_F(WinScreenTest, AFirstWinWithEveryGoalBurstsThreeStarsAndFliesFifteenGems)
   EXPECT_EQ(engine::AudioRecorder::Current()->CountPlays(WinClip()), 1);
 
   // Each row bursts after the one before it has finished; the buttons wait for the last.
-  std::array<bool, 3> burst{};
-  std::vector<int> finishedOrder;
+  // Frame numbers: when each row first bursts and when it has finished.
+  std::array<int, 3> burstAt{-1, -1, -1}, finishedAt{-1, -1, -1};
   int mostInFlight = 0;
-  for (int k = 0; k < 300 && finishedOrder.size() < 3; ++k) {
+  for (int k = 0; k < 300 && !AllRowsFinished(); ++k) {
     Frames(1);
     for (int goal = 0; goal < 3; ++goal) {
-      if (Row(goal)->phase() == "bursting") burst[size_t(goal)] = true;
-      if (Row(goal)->finished && std::find(finishedOrder.begin(), finishedOrder.end(), goal) == finishedOrder.end())
-        finishedOrder.push_back(goal);
+      if (Row(goal)->phase() == "bursting" && burstAt[size_t(goal)] < 0) burstAt[size_t(goal)] = k;
+      if (Row(goal)->finished && finishedAt[size_t(goal)] < 0) finishedAt[size_t(goal)] = k;
     }
-    if (finishedOrder.size() < 3) {
+    if (!AllRowsFinished()) {
       EXPECT_FALSE(screen->nextLevelButton->gameObject()->activeInHierarchy());
     }
     mostInFlight = std::max(mostInFlight, gems->gemsFlying());
   }
-  EXPECT_EQ(burst, (std::array<bool, 3>{true, true, true}));
-  EXPECT_EQ(finishedOrder, (std::vector<int>{0, 1, 2}));
+  for (int goal = 0; goal < 3; ++goal) {
+    SCOPED_TRACE(goal);
+    EXPECT_GE(burstAt[size_t(goal)], 0);
+    EXPECT_GT(finishedAt[size_t(goal)], burstAt[size_t(goal)]);
+    if (goal > 0) {
+      EXPECT_GT(burstAt[size_t(goal)], finishedAt[size_t(goal - 1)]);
+    }
+  }
   EXPECT_TRUE(screen->nextLevelButton->gameObject()->activeInHierarchy());
   EXPECT_EQ(balances, (std::vector<int>{5, 10, 15}));
   EXPECT_EQ(GemsManager::Gems(), 15);
