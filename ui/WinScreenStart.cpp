@@ -85,7 +85,7 @@ WinScreenGoal* BuildRow(int goal, RectTransform* card, engine::Transform* front,
   g->emptyFrameSprite = engine::Sprites::Find("star_frame_empty");
 
   g->doneImage = Picture(services_ui::Rect("Check", row, {-365, 0}, {112, 112}), "check_empty");
-  g->text = services_ui::FittedLabel(services_ui::Rect("Text", row, {-10, 0}, {520, 140}), "", 50,
+  g->text = services_ui::FittedLabel(services_ui::Rect("Text", row, {-25, 0}, {490, 140}), "", 50,
                                      Color::white(), true, engine::TextAnchor::MiddleLeft);
   RectTransform* glow = services_ui::Rect("StarGlow", row, {345, 0}, {240, 240});
   Picture(glow, "star_glow");

@@ -124,6 +124,10 @@ TEST_F(WinScreenPictureTest, TheWinScreenWithThreeNewStarsFitsBothPhoneSizes) {
     SCOPED_TRACE(Locale());
     screen->gameObject()->SetActive(true);
     Run(2.5);  // the buttons (and their captions) come with the last row
+    if (std::getenv("BALLSORT_PICTURES_DIR") && (Locale() == "ar" || Locale() == "de" || Locale() == "th")) {
+      Capture();
+      SaveIfAsked("win-" + Locale() + "-540x960");
+    }
     std::vector<const Text*> labels{screen->title.get()};
     for (const auto& goal : screen->goals) labels.push_back(goal->text.get());
     for (const Button* button : {screen->nextLevelButton.get(), screen->playAgainButton.get()})
