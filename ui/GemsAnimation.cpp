@@ -167,7 +167,8 @@ void GemsAnimation::RemapReferences(const engine::CloneMap& map) {
 
 void GemsAnimation::DumpSummary(nlohmann::json& out) const {
   out["flying"] = gemsFlying();
-  out["pool"] = std::count_if(gemsPool.begin(), gemsPool.end(), [](const Ref<GameObject>& g) { return bool(g); });
+  out["pool"] =
+      std::count_if(gemsPool.begin(), gemsPool.end(), [](const Ref<GameObject>& g) { return bool(g); });
   out["made"] = made_;
   out["launched"] = launched_;
   out["targetInGame"] = bool(targetPosInGame);

@@ -57,7 +57,8 @@ class GemsAnimation : public engine::ComponentT<GemsAnimation> {
   // Flies `gemsAnimationCount` gems from `startPos` (a world position: screen pixels for the UI) to
   // the game's gem counter (`isInGame`) or the menu's, starting after `spawnAfterTime` seconds. The
   // target's position is read now.
-  void SpawnGemsAnimation(engine::Vector3 startPos, bool isInGame, float spawnAfterTime, int gemsAnimationCount);
+  void SpawnGemsAnimation(engine::Vector3 startPos, bool isInGame, float spawnAfterTime,
+                          int gemsAnimationCount);
 
   // A gem from the pool (a new copy when the pool is empty), inactive, under the component.
   engine::GameObject* TakeGem();

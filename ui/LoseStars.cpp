@@ -42,7 +42,7 @@ constexpr float kStarSize = 150;
 constexpr float kSparkleLifetime = 1.2f;
 
 std::shared_ptr<const AnimationClip> ScaleClip(const char* name, float length,
-                                                std::vector<engine::Keyframe> keys) {
+                                               std::vector<engine::Keyframe> keys) {
   auto clip = std::make_shared<AnimationClip>(name, length, false);
   clip->AddTrack(LoseStars::kPanelName, AnimatedProperty::LocalScaleX, AnimationCurve(keys));
   clip->AddTrack(LoseStars::kPanelName, AnimatedProperty::LocalScaleY, AnimationCurve(std::move(keys)));
@@ -54,8 +54,7 @@ void BuildAnimator(engine::Animator* animator) {
   // Pops in with a small overshoot.
   animator->AddState(kShowState, ScaleClip(kShowState, 0.3f, {{0, 0.4f}, {0.18f, 1.1f}, {0.3f, 1}}));
   // Holds while the sparkle plays, swells a touch and shrinks away.
-  animator->AddState(kEndState,
-                     ScaleClip(kEndState, 1.3f, {{0, 1}, {0.9f, 1}, {1.05f, 1.08f}, {1.3f, 0}}));
+  animator->AddState(kEndState, ScaleClip(kEndState, 1.3f, {{0, 1}, {0.9f, 1}, {1.05f, 1.08f}, {1.3f, 0}}));
   animator->AddParameter(LoseStars::kEndTrigger, engine::AnimatorParameterType::Trigger);
   engine::AnimatorTransition& end = animator->AddAnyStateTransition(kEndState);
   end.conditions.push_back({engine::AnimatorConditionMode::If, LoseStars::kEndTrigger, 0});
@@ -102,14 +101,17 @@ LoseStars* LoseStars::Build(engine::Transform* parent) {
   lose->animator = animator;
 
   engine::RectTransform* card = services_ui::Rect(kPanelName, root, {0, kPanelY}, kPanelSize, {0.5f, 1});
-  services_ui::ArtImage(card, "panel_dark", true, Color::FromBytes(0x1C, 0x21, 0x60, 0xE6))->raycastTarget = false;
+  services_ui::ArtImage(card, "panel_dark", true, Color::FromBytes(0x1C, 0x21, 0x60, 0xE6))->raycastTarget =
+      false;
   for (int i = 0; i < 3; ++i) {
-    engine::RectTransform* slot =
-        services_ui::Rect("StarSlot" + std::to_string(i), card, {(i - 1) * kStarSpacing, 0}, {kStarSize, kStarSize});
-    services_ui::ArtImage(slot, "star_empty", false, Color::FromBytes(0x8D, 0x95, 0xA5))->raycastTarget = false;
+    engine::RectTransform* slot = services_ui::Rect("StarSlot" + std::to_string(i), card,
+                                                    {(i - 1) * kStarSpacing, 0}, {kStarSize, kStarSize});
+    services_ui::ArtImage(slot, "star_empty", false, Color::FromBytes(0x8D, 0x95, 0xA5))->raycastTarget =
+        false;
     engine::RectTransform* star =
         services_ui::Rect(kStarNamePrefix + std::to_string(i), slot, {0, 0}, {kStarSize, kStarSize});
-    services_ui::ArtImage(star, "star_filled", false, Color::FromBytes(0xFF, 0xC2, 0x1A))->raycastTarget = false;
+    services_ui::ArtImage(star, "star_filled", false, Color::FromBytes(0xFF, 0xC2, 0x1A))->raycastTarget =
+        false;
     lose->starsImages.emplace_back(star->gameObject());
   }
   lose->panel = card->gameObject();
@@ -120,7 +122,8 @@ LoseStars* LoseStars::Build(engine::Transform* parent) {
 }
 
 void LoseStars::RegisterTemplate() {
-  engine::Templates::Register(kTemplateName, [](engine::Transform* parent) { return Build(parent)->gameObject(); });
+  engine::Templates::Register(kTemplateName,
+                              [](engine::Transform* parent) { return Build(parent)->gameObject(); });
 }
 
 void LoseStars::Awake() {
@@ -167,8 +170,8 @@ void LoseStars::LoseStar(const std::array<bool, 3>& stars, int starNumber) {
 }
 
 void LoseStars::HideStar() {
-  GameObject* star = starIndex >= 0 && starIndex < int(starsImages.size()) ? starsImages[size_t(starIndex)].get()
-                                                                            : nullptr;
+  GameObject* star =
+      starIndex >= 0 && starIndex < int(starsImages.size()) ? starsImages[size_t(starIndex)].get() : nullptr;
   if (star) {
     // Canvas objects are placed in screen pixels; the sparkle lives in the world.
     const Vector3 onScreen = star->transform()->position();

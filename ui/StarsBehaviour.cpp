@@ -49,7 +49,8 @@ engine::Routine StarsBehaviour::Flash() {
   target_ = alpha() != 1 ? 1.0f : 0.0f;
   for (;;) {
     while (alpha() != target_) {
-      const float a = Mathf::MoveTowards(Mathf::Clamp01(alpha()), target_, FlashSpeed * engine::Time::deltaTime);
+      const float a =
+          Mathf::MoveTowards(Mathf::Clamp01(alpha()), target_, FlashSpeed * engine::Time::deltaTime);
       SetAlpha(a);
       if (a == target_) break;
       co_await engine::NextFrame{};

@@ -69,7 +69,8 @@ void WinScreenGoal::OnEnable() {
   paid_ = false;
   PutBack();
   if (goalIndex < 0 || goalIndex > 2)
-    engine::Debug::LogWarning("WinScreenGoal '" + gameObject()->name + "' has goal " + std::to_string(goalIndex) +
+    engine::Debug::LogWarning("WinScreenGoal '" + gameObject()->name + "' has goal " +
+                              std::to_string(goalIndex) +
                               ", which no star belongs to (0 to 2); it shows as missed");
   const bool before = StarFlag(StarsManager::oldStars, goalIndex);
   SetStar(before);
@@ -191,7 +192,8 @@ void WinScreenGoal::Remember(const engine::Image* image, Home& home) {
   const engine::Transform* t = image->transform();
   home.parent = t->parent();
   home.sibling = t->GetSiblingIndex();
-  if (const auto* rt = dynamic_cast<const engine::RectTransform*>(t)) home.anchoredPosition = rt->anchoredPosition();
+  if (const auto* rt = dynamic_cast<const engine::RectTransform*>(t))
+    home.anchoredPosition = rt->anchoredPosition();
 }
 
 void WinScreenGoal::Restore(engine::Image* image, const Home& home) {

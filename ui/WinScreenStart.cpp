@@ -36,9 +36,9 @@ using engine::Vector2;
 namespace {
 
 // The layout, in units of the 1080 x 1920 reference canvas, from its centre.
-constexpr float kStarY = 560;          // the big star, its glow, shine and twinkles
-constexpr float kRibbonY = 300;        // the title ribbon
-constexpr float kCardY = -150;         // the card of goal rows
+constexpr float kStarY = 560;    // the big star, its glow, shine and twinkles
+constexpr float kRibbonY = 300;  // the title ribbon
+constexpr float kCardY = -150;   // the card of goal rows
 constexpr Vector2 kCardSize{960, 620};
 constexpr float kRowSpacing = 195;
 constexpr Vector2 kRowSize{880, 170};
@@ -71,7 +71,8 @@ std::shared_ptr<const engine::AnimationClip> PulseClip() {
 WinScreenGoal* BuildRow(int goal, RectTransform* card, engine::Transform* front, WinScreenGoal* previous) {
   RectTransform* row = services_ui::Rect(WinScreenStart::kGoalNamePrefix + std::to_string(goal), card,
                                          {0, kRowSpacing * float(1 - goal)}, kRowSize);
-  services_ui::ArtImage(row, "panel_pill", true, Color::FromBytes(0x07, 0x0A, 0x24, 0x8C))->raycastTarget = false;
+  services_ui::ArtImage(row, "panel_pill", true, Color::FromBytes(0x07, 0x0A, 0x24, 0x8C))->raycastTarget =
+      false;
 
   auto* g = row->gameObject()->AddComponent<WinScreenGoal>();
   g->goalIndex = goal;
@@ -142,8 +143,8 @@ WinScreenStart* WinScreenStart::Build(engine::Transform* parent) {
   RectTransform* ribbon = services_ui::Rect("WinRibbon", root, {0, kRibbonY}, {900, 200});
   services_ui::ArtImage(ribbon, "ribbon_red", true, services_ui::Red().outline)->raycastTarget = false;
   // The ribbon's label box: 150 units in from each tail, 80 above its lower edge, 44 below its top.
-  screen->title = services_ui::OutlinedLabel(kTitleName, ribbon, {0, 18}, {900 - 300, 76}, "", 64, Color::white(),
-                                             services_ui::Red().outline);
+  screen->title = services_ui::OutlinedLabel(kTitleName, ribbon, {0, 18}, {900 - 300, 76}, "", 64,
+                                             Color::white(), services_ui::Red().outline);
 
   RectTransform* card = services_ui::Rect("WinGoals", root, {0, kCardY}, kCardSize);
   services_ui::ArtImage(card, "panel_dark", true, Color::FromBytes(0x1C, 0x21, 0x60))->raycastTarget = false;
@@ -241,7 +242,8 @@ void WinScreenStart::RefreshTexts() {
   const engine::StringTable map = engine::Localization::GetTable("Map");
   if (engine::Text* t = title.get())
     t->set_text(map.GetLocalizedString("WinTitle", {std::to_string(GameSettings::CurrentLevel() - 1)}));
-  if (engine::Text* caption = CaptionOf(nextLevelButton.get())) caption->set_text(map.GetLocalizedString("WinNext"));
+  if (engine::Text* caption = CaptionOf(nextLevelButton.get()))
+    caption->set_text(map.GetLocalizedString("WinNext"));
   if (engine::Text* caption = CaptionOf(playAgainButton.get()))
     caption->set_text(map.GetLocalizedString("WinPlayAgain"));
 }

@@ -44,8 +44,11 @@ TEST_F(GemsAnimationTest, AGemWithinFiveUnitsOfTheTargetsXGoesBackAtOnceWithoutM
     float dx;
     bool atOnce;
   };
-  const Case cases[] = {{"FourToTheRight", 4, true},   {"FiveToTheLeft", -5, true},   {"OnTheLine", 0, true},
-                        {"JustOverFive", 5.5f, false}, {"FarAway", -400, false}};
+  const Case cases[] = {{"FourToTheRight", 4, true},
+                        {"FiveToTheLeft", -5, true},
+                        {"OnTheLine", 0, true},
+                        {"JustOverFive", 5.5f, false},
+                        {"FarAway", -400, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine::GameObject* gem = gems->TakeGem();

@@ -1,8 +1,9 @@
 #pragma once
 // The game scene "Stack" with the win screen, the lost-star panel and the gem layer built over it and
 // joined to the board as the game screen joins them: the win screen opens when the board says it is
-// due, gems fly to a gem counter at the top left of a HUD canvas, where the game screen has it. Product analytics is the scripted
-// double, so the events sent can be read back. The levels of "Classic" are one pour from a win.
+// due, gems fly to a gem counter at the top left of a HUD canvas, where the game screen has it. Product
+// analytics is the scripted double, so the events sent can be read back. The levels of "Classic" are one pour
+// from a win.
 #include <gtest/gtest.h>
 
 #include <memory>

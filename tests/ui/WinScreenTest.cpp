@@ -41,7 +41,8 @@ class WinScreenTest : public WinScreenFixture {
 TEST_F(WinScreenTest, AFirstWinWithEveryGoalBurstsThreeStarsAndFliesFifteenGems) {
   OpenLevel(3);
   std::vector<int> balances;
-  engine::ScopedListener paid = GemsManager::changed.AddScopedListener([&](int gems) { balances.push_back(gems); });
+  engine::ScopedListener paid =
+      GemsManager::changed.AddScopedListener([&](int gems) { balances.push_back(gems); });
   engine::AudioRecorder::Current()->ClearRecord();
 
   WinByOnePour();
@@ -168,8 +169,10 @@ TEST_F(WinScreenTest, EachRowShowsItsGoalAsBeforeThenRevealsOnlyANewStar) {
 
   // The sentences name the limits of the level played.
   EXPECT_EQ(WinScreenGoal::GoalSentence(0), "Sort without an extra tube");
-  EXPECT_EQ(WinScreenGoal::GoalSentence(1), "Sort in " + std::to_string(GameSettings::TimeLimit()) + " minutes");
-  EXPECT_EQ(WinScreenGoal::GoalSentence(2), "Sort in " + std::to_string(StarsManager::maxLevelSteps) + " moves");
+  EXPECT_EQ(WinScreenGoal::GoalSentence(1),
+            "Sort in " + std::to_string(GameSettings::TimeLimit()) + " minutes");
+  EXPECT_EQ(WinScreenGoal::GoalSentence(2),
+            "Sort in " + std::to_string(StarsManager::maxLevelSteps) + " moves");
 }
 
 TEST_F(WinScreenTest, TheBurstScalesDownAsTheSentenceTurnsWhiteFromTheLeft) {
@@ -190,8 +193,9 @@ TEST_F(WinScreenTest, TheBurstScalesDownAsTheSentenceTurnsWhiteFromTheLeft) {
   EXPECT_FLOAT_EQ(row->doneImage->transform()->localScale().y, 1 + 25 * timer);
   const std::string sentence = WinScreenGoal::GoalSentence(0);
   const size_t white = size_t(float(sentence.size()) * (1 - 4 * timer));
-  EXPECT_EQ(row->text->text(), WinScreenGoal::whiteColor + sentence.substr(0, white) + WinScreenGoal::endColor +
-                                   WinScreenGoal::grayColor + sentence.substr(white) + WinScreenGoal::endColor);
+  EXPECT_EQ(row->text->text(), WinScreenGoal::whiteColor + sentence.substr(0, white) +
+                                   WinScreenGoal::endColor + WinScreenGoal::grayColor +
+                                   sentence.substr(white) + WinScreenGoal::endColor);
 }
 
 bool ValidUtf8(const std::string& s) {
@@ -242,12 +246,9 @@ struct CompletionCase {
 
 TEST_F(WinScreenTest, TheCompletionEventIsSentOnlyForTheHighestLevelWithItsPlayTimeRoundedToEven) {
   const CompletionCase cases[] = {
-      {"HalfGoesDownToEven", true, 2.5, 2},
-      {"HalfGoesUpToEven", true, 3.5, 4},
-      {"JustOverAHalfGoesUp", true, 2.51, 3},
-      {"UnderASecond", true, 0.4, 0},
-      {"ClockSetBack", true, -30, 0},
-      {"NotTheHighestLevel", false, 3.5, -1},
+      {"HalfGoesDownToEven", true, 2.5, 2},   {"HalfGoesUpToEven", true, 3.5, 4},
+      {"JustOverAHalfGoesUp", true, 2.51, 3}, {"UnderASecond", true, 0.4, 0},
+      {"ClockSetBack", true, -30, 0},         {"NotTheHighestLevel", false, 3.5, -1},
   };
   OpenLevel(3);
   for (const CompletionCase& c : cases) {

@@ -84,7 +84,8 @@ TEST_F(WinScreenPictureTest, TheWinScreenWithThreeNewStarsFitsBothPhoneSizes) {
     ASSERT_TRUE(Screen::SetResolution(size.width, size.height));
     screen->gameObject()->SetActive(true);
     // Mid-burst of the second row's star, drawn in front of everything.
-    for (int k = 0; k < 180 && !(screen->goals[1]->phase() == "bursting" && screen->goals[1]->animationTimer < 0.18f);
+    for (int k = 0;
+         k < 180 && !(screen->goals[1]->phase() == "bursting" && screen->goals[1]->animationTimer < 0.18f);
          ++k)
       engine_->Frame(1.0 / 60.0);
     ASSERT_EQ(screen->goals[1]->phase(), "bursting");
@@ -101,15 +102,18 @@ TEST_F(WinScreenPictureTest, TheWinScreenWithThreeNewStarsFitsBothPhoneSizes) {
       EXPECT_GE(r.y, shown.y);
       EXPECT_LE(r.yMax(), shown.yMax());
     }
-    const Rgba next = PixelAtScreen(ScreenRectOf(screen->nextLevelButton.get()).center().x,
-                                    ScreenRectOf(screen->nextLevelButton.get()).y + 0.3f * float(size.height) / 1920 * 160);
+    const Rgba next =
+        PixelAtScreen(ScreenRectOf(screen->nextLevelButton.get()).center().x,
+                      ScreenRectOf(screen->nextLevelButton.get()).y + 0.3f * float(size.height) / 1920 * 160);
     EXPECT_GT(next.g, next.r) << next;
     EXPECT_GT(next.g, next.b) << next;
-    const Rgba again = PixelAtScreen(ScreenRectOf(screen->playAgainButton.get()).center().x,
-                                     ScreenRectOf(screen->playAgainButton.get()).y + 0.3f * float(size.height) / 1920 * 160);
+    const Rgba again =
+        PixelAtScreen(ScreenRectOf(screen->playAgainButton.get()).center().x,
+                      ScreenRectOf(screen->playAgainButton.get()).y + 0.3f * float(size.height) / 1920 * 160);
     EXPECT_GT(again.b, again.r) << again;
     // The middle of the big star is gold.
-    const Rgba star = PixelAtScreen(float(size.width) / 2, float(size.height) / 2 + 570 * float(size.height) / 1920);
+    const Rgba star =
+        PixelAtScreen(float(size.width) / 2, float(size.height) / 2 + 570 * float(size.height) / 1920);
     EXPECT_GT(star.r, 200) << star;
     EXPECT_GT(star.g, 150) << star;
     EXPECT_LT(star.b, 120) << star;
@@ -133,11 +137,10 @@ TEST_F(WinScreenPictureTest, TheWinScreenWithThreeNewStarsFitsBothPhoneSizes) {
     for (const Button* button : {screen->nextLevelButton.get(), screen->playAgainButton.get()})
       labels.push_back(button->transform()->Find("Label")->gameObject()->GetComponent<Text>());
     for (const Text* label : labels) {
-      EXPECT_TRUE(TextFit::Fits(*label)) << label->gameObject()->name << ": " << label->text() << " size "
-                                         << label->fontSize << " box "
-                                         << label->rectTransform()->rect().width << "x"
-                                         << label->rectTransform()->rect().height << " wants "
-                                         << label->preferredWidth() << "x" << label->preferredHeight();
+      EXPECT_TRUE(TextFit::Fits(*label))
+          << label->gameObject()->name << ": " << label->text() << " size " << label->fontSize << " box "
+          << label->rectTransform()->rect().width << "x" << label->rectTransform()->rect().height << " wants "
+          << label->preferredWidth() << "x" << label->preferredHeight();
       const TextFit* fit = label->gameObject()->GetComponent<TextFit>();
       ASSERT_NE(fit, nullptr);
       EXPECT_GT(label->fontSize, fit->minFontSize) << label->gameObject()->name << ": " << label->text();
@@ -156,11 +159,13 @@ TEST_F(WinScreenPictureTest, TheLostStarPanelShowsTheStarsHeldAndSparklesWhereOn
     Capture();
     SaveIfAsked("lost-star-" + size.Name());
     // The star being lost is still gold; the one lost before shows its empty slot.
-    const Rect star0 = ScreenRectOf(lose->starsImages[0].get()->transform()->gameObject()->GetComponent<Graphic>());
+    const Rect star0 =
+        ScreenRectOf(lose->starsImages[0].get()->transform()->gameObject()->GetComponent<Graphic>());
     const Rgba gold = PixelAtScreen(star0.center().x, star0.center().y);
     EXPECT_GT(gold.r, 200) << gold;
     EXPECT_LT(gold.b, 120) << gold;
-    const Rect star1 = ScreenRectOf(lose->starsImages[1].get()->transform()->gameObject()->GetComponent<Graphic>());
+    const Rect star1 =
+        ScreenRectOf(lose->starsImages[1].get()->transform()->gameObject()->GetComponent<Graphic>());
     const Rgba grey = PixelAtScreen(star1.center().x, star1.center().y);
     EXPECT_LT(std::abs(grey.r - grey.b), 60) << grey;
     Run(1.05);  // star 0 has gone into its sparkle
