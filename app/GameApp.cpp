@@ -30,6 +30,7 @@
 #include "platform/PlatformConfig.h"
 #include "platform/PlatformServices.h"
 #include "scenes/GameSetup.h"
+#include "ui/Loading.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -49,6 +50,7 @@ int GameApp::Run() {
   EventSystem::RegisterScriptCommands();
   Screenshot::RegisterScriptCommands();
   GameSetup::RegisterScriptCommands();
+  Loading::RegisterScriptCommands();
   if (options_.listCommands) {
     for (auto& [name, usage] : ScriptCommands::Usages()) std::cout << usage << '\n';
     return 0;
