@@ -150,7 +150,7 @@ void Loading::Update() {
 }
 
 void Loading::OnLocaleChanged(int) {
-  word_ = engine::Localization::GetTable("Map").GetLocalizedString(kCaptionKey);
+  word_ = engine::Localization::GetTable("Map").GetEntry(kCaptionKey).value_or("loading");
   ShowCaption();
 }
 
