@@ -104,6 +104,12 @@ const std::map<std::string, Entry>& Boxes() {
       {"AdRewardIn", {{Box{{560, 80}, 44}}, {"30"}}},
       {"AdCloseIn", {{Box{{560, 80}, 44}}, {"30"}}},
       {"AdMark", {{Box{{92, 52}, 30, false}, Box{{120, 72}, 40, false}}}},
+      // The profile's notices (ProfileNotice): a panel up to most of the screen's width, and the
+      // message of a profile in use over the middle of the window.
+      {"ProfileNotSaved", {{Box{{900, 240}, 44}}, {"another program holds the database"}}},
+      {"ProfileUnreadable", {{Box{{900, 240}, 44}}}},
+      {"ProfileInUse", {{Box{{960, 768}, 44}}}},
+      {"ProfileInUseProcess", {{Box{{960, 768}, 44}}, {"4194304"}}},
       // Notifications: the desktop draws them (a card of about this size, its own fonts and emoji).
       {"NotifyLivesFull", {{Box{{700, 160}, 32, true, false, false}}, {}, false}},
       {"NotifyBusyTitle", {{Box{{700, 60}, 36, false}}, {}, false}},
