@@ -96,10 +96,11 @@ int GameApp::Run() {
       const StringTable table = Localization::GetTable("Map");
       ProfileNotice::ShowMessage(
           Profile::OtherProcess() > 0
-              ? StringTable::Format(table.GetEntry("ProfileInUseProcess")
-                                        .value_or("This profile is in use by another copy of the game (process "
-                                                  "{0}).\n\nClose it first."),
-                                    {std::to_string(Profile::OtherProcess())})
+              ? StringTable::Format(
+                    table.GetEntry("ProfileInUseProcess")
+                        .value_or("This profile is in use by another copy of the game (process "
+                                  "{0}).\n\nClose it first."),
+                    {std::to_string(Profile::OtherProcess())})
               : table.GetEntry("ProfileInUse")
                     .value_or("This profile is in use by another copy of the game.\n\nClose it first."));
       window.RunFrames(kInUseMessageFrames, 1.0 / 60.0);

@@ -85,7 +85,8 @@ std::string ProfileNotice::TextNow() const {
         {PlayerPrefs::WriteProblem()});
   if (unreadableRows > 0) {
     if (!text.empty()) text += "\n";
-    text += table.GetEntry("ProfileUnreadable").value_or("Saved progress from other settings is kept but cannot be read.");
+    text += table.GetEntry("ProfileUnreadable")
+                .value_or("Saved progress from other settings is kept but cannot be read.");
   }
   return text;
 }

@@ -6,9 +6,9 @@ namespace languages {
 
 const std::array<std::string_view, kCount>& Names() {
   static constexpr std::array<std::string_view, kCount> names = {
-      "Arabic",  "Czech",  "English",    "French",  "German",  "Hungarian", "Italian",
-      "Japanese", "Korean", "Malay",     "Polish",  "Portuguese", "Russian", "Spanish",
-      "Thai",    "Vietnamese", "Chinese", "Indonesian", "Turkish",
+      "Arabic",   "Czech",      "English", "French",     "German",     "Hungarian", "Italian",
+      "Japanese", "Korean",     "Malay",   "Polish",     "Portuguese", "Russian",   "Spanish",
+      "Thai",     "Vietnamese", "Chinese", "Indonesian", "Turkish",
   };
   return names;
 }
@@ -32,8 +32,8 @@ LanguagesMapping GuessFromDevice() {
   const std::string system = engine::Localization::SystemLanguage();
   if (system == "ChineseSimplified" || system == "ChineseTraditional") return LanguagesMapping::Chinese;
   if (system == "Unknown") {
-    const bool malay = engine::Localization::CurrentCultureEnglishName().find(NameOf(LanguagesMapping::Malay)) !=
-                       std::string::npos;
+    const bool malay = engine::Localization::CurrentCultureEnglishName().find(
+                           NameOf(LanguagesMapping::Malay)) != std::string::npos;
     return malay ? LanguagesMapping::Malay : LanguagesMapping::English;
   }
   return FromName(system).value_or(LanguagesMapping::English);

@@ -38,7 +38,8 @@ void Notification::OnApplicationPause(bool pause) {
   const TimePoint now = engine::Clock::Now();
   if (LivesManager* lives = LivesManager::instance.get()) {
     if (lives->GetCurrentLiveCount() <= 0)
-      SetNotification("Plinthar Game", Text("NotifyLivesFull", "Your lifes are full now ❤️, use it wisely our Hero."),
+      SetNotification("Plinthar Game",
+                      Text("NotifyLivesFull", "Your lifes are full now ❤️, use it wisely our Hero."),
                       engine::Clock::Later(now, lives->SecondsToMaxLives()), false);
   } else {
     engine::Debug::LogWarning("no LivesManager in the scene; the lives-full notification is left out");

@@ -49,9 +49,11 @@ HouseAdsOverlay::Promotion HouseAdsOverlay::PromotionFor(unsigned creative) {
   };
   static const Creative kCreatives[] = {
       {"AdNewBalls", "New balls!", "Shiny marbles for every level.", "bg_2", "tube_set2_light", "ball_set2"},
-      {"AdGlassTubes", "Glass tubes", "Pour into crystal-clear tubes.", "bg_3", "tube_set3_light", "ball_set1"},
+      {"AdGlassTubes", "Glass tubes", "Pour into crystal-clear tubes.", "bg_3", "tube_set3_light",
+       "ball_set1"},
       {"AdEpic", "Epic path", "Harder puzzles for sorting masters.", "bg_5", "tube_set4_light", "ball_set3"},
-      {"AdNightSky", "Night sky", "A calm new background to sort by.", "bg_6", "tube_set1_light", "ball_set2"},
+      {"AdNightSky", "Night sky", "A calm new background to sort by.", "bg_6", "tube_set1_light",
+       "ball_set2"},
       {"AdChallenge", "Challenge path", "Beat the clock and the move limit.", "bg_4", "tube_set2_light",
        "ball_set1"},
   };
@@ -86,7 +88,8 @@ HouseAdsOverlay* HouseAdsOverlay::Build() {
   overlay->bannerText->wrap = false;
   engine::RectTransform* mark = Rect("AdMark", strip, {470, 40}, {92, 52});
   ArtImage(mark, "panel_pill", true, Color::FromBytes(0x0B, 0x0E, 0x24))->raycastTarget = false;
-  FittedLabel(Rect("Text", mark, {0, 0}, {92, 52}), Tr("AdMark", "AD"), 30, Color::FromBytes(0xFF, 0xD5, 0x4A))
+  FittedLabel(Rect("Text", mark, {0, 0}, {92, 52}), Tr("AdMark", "AD"), 30,
+              Color::FromBytes(0xFF, 0xD5, 0x4A))
       ->wrap = false;
   overlay->banner = strip->gameObject();
 
@@ -120,7 +123,8 @@ HouseAdsOverlay* HouseAdsOverlay::Build() {
   overlay->closeButton = close;
   engine::RectTransform* adMark = Rect("AdMark", shade, {110, -110}, {120, 72}, {0, 1});
   ArtImage(adMark, "panel_pill", true, Color::FromBytes(0x1A, 0x1F, 0x52))->raycastTarget = false;
-  FittedLabel(Rect("Text", adMark, {0, 0}, {120, 72}), Tr("AdMark", "AD"), 40, Color::FromBytes(0xFF, 0xD5, 0x4A))
+  FittedLabel(Rect("Text", adMark, {0, 0}, {120, 72}), Tr("AdMark", "AD"), 40,
+              Color::FromBytes(0xFF, 0xD5, 0x4A))
       ->wrap = false;
   overlay->card = shade->gameObject();
 

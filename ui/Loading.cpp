@@ -36,11 +36,16 @@ std::string Quoted(const std::string& locale) {
 
 std::string_view Loading::StageName(Stage stage) {
   switch (stage) {
-    case Stage::Shown: return "shown";
-    case Stage::LoadingGame: return "loading-game";
-    case Stage::WaitingForServices: return "waiting-for-services";
-    case Stage::Removing: return "removing";
-    case Stage::Failed: return "failed";
+    case Stage::Shown:
+      return "shown";
+    case Stage::LoadingGame:
+      return "loading-game";
+    case Stage::WaitingForServices:
+      return "waiting-for-services";
+    case Stage::Removing:
+      return "removing";
+    case Stage::Failed:
+      return "failed";
   }
   return "";
 }
@@ -118,8 +123,9 @@ void Loading::RegisterScriptCommands() {
            ++frames;
          } while (instance && frames < limit && !context.quit);
          if (const Loading* shown = instance.get()) {
-           engine::Debug::LogError("wait-loaded: the loading screen is still up after " + std::to_string(frames) +
-                                   " frames (" + std::string(StageName(shown->stage())) + ")");
+           engine::Debug::LogError("wait-loaded: the loading screen is still up after " +
+                                   std::to_string(frames) + " frames (" +
+                                   std::string(StageName(shown->stage())) + ")");
            context.failed = true;
          }
        }});

@@ -31,11 +31,11 @@ class Loading : public engine::ComponentT<Loading> {
   static constexpr const char* kCaptionKey = "Loading";
 
   enum class Stage {
-    Shown,              // before the first frame
-    LoadingGame,        // the game scene is being loaded
-    WaitingForServices, // loaded; waiting for the gameplay manager and the app services
-    Removing,           // the loading scene is being unloaded
-    Failed,             // the game scene could not be loaded (logged); the loading scene stays
+    Shown,               // before the first frame
+    LoadingGame,         // the game scene is being loaded
+    WaitingForServices,  // loaded; waiting for the gameplay manager and the app services
+    Removing,            // the loading scene is being unloaded
+    Failed,              // the game scene could not be loaded (logged); the loading scene stays
   };
   static std::string_view StageName(Stage stage);
 

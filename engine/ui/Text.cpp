@@ -52,8 +52,9 @@ bool IsCjk(uint32_t cp) {
          (cp >= 0x20000 && cp <= 0x2FFFF);
 }
 bool NoBreakBefore(uint32_t cp) {
-  static constexpr char32_t kClosing[] = U"、。，．・：；！？）」』】〉》〕｝］ー〜ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
-                                         U"”’!),.:;?]}%";
+  static constexpr char32_t kClosing[] =
+      U"、。，．・：；！？）」』】〉》〕｝］ー〜ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
+      U"”’!),.:;?]}%";
   for (char32_t c : kClosing)
     if (c && uint32_t(c) == cp) return true;
   return false;
@@ -89,7 +90,7 @@ std::vector<Piece> SplitPieces(const std::vector<TextRun>& runs) {
       }
       PieceKind kind = cp == '\n'                  ? PieceKind::Newline
                        : (cp == ' ' || cp == '\t') ? PieceKind::Space
-                                                    : PieceKind::Word;
+                                                   : PieceKind::Word;
       const bool joins = kind != PieceKind::Newline && !pieces.empty() && pieces.back().kind == kind &&
                          !(kind == PieceKind::Word && (breakHere || MayBreakBetween(previous, cp)));
       if (kind == PieceKind::Word) previous = cp;

@@ -85,10 +85,11 @@ void ConsentFormDialog::Localize(int locale) {
   std::string settings = Tr("PrivacySettings", "Privacy Settings", locale);
   while (!settings.empty() && settings.back() == ' ') settings.pop_back();
   if (engine::Text* t = body.get())
-    t->set_text(Tr("ConsentBody",
-                   "Ball Sort shows ads to stay free. May our ad partners use data from this device to choose "
-                   "the ads you see? You can change your answer at any time under {0}.",
-                   locale, {settings}));
+    t->set_text(
+        Tr("ConsentBody",
+           "Ball Sort shows ads to stay free. May our ad partners use data from this device to choose "
+           "the ads you see? You can change your answer at any time under {0}.",
+           locale, {settings}));
   if (engine::Text* t = acceptText.get()) t->set_text(Tr("ConsentAgree", "AGREE", locale));
   if (engine::Text* t = rejectText.get()) t->set_text(Tr("ConsentDisagree", "DO NOT AGREE", locale));
 }

@@ -18,11 +18,12 @@ std::string CustomGdpr::DescriptionText(int locale) {
     return "<link=\"" + url + "\"><color=" + kLinkColor + ">" + caption + "</color></link>";
   };
   // The link captions are translated with the sentence; the links and their colour stay.
-  return Tr("GdprDescription",
-            "By tapping Accept and Continue, you are confirming that you reviewed and accepted our {0} and {1}",
-            locale,
-            {link(TovikGdprManager::TermsOfUseUrl(), Tr("GdprTermsOfUse", "Terms of Use", locale)),
-             link(TovikGdprManager::PrivacyPolicyUrl(), Tr("GdprPrivacyPolicy", "Privacy Policy", locale))});
+  return Tr(
+      "GdprDescription",
+      "By tapping Accept and Continue, you are confirming that you reviewed and accepted our {0} and {1}",
+      locale,
+      {link(TovikGdprManager::TermsOfUseUrl(), Tr("GdprTermsOfUse", "Terms of Use", locale)),
+       link(TovikGdprManager::PrivacyPolicyUrl(), Tr("GdprPrivacyPolicy", "Privacy Policy", locale))});
 }
 
 CustomGdpr* CustomGdpr::Build(engine::Transform* parent) {

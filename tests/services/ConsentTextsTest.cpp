@@ -34,8 +34,8 @@ class ConsentTextsTest : public ServicesFixture {
 struct TextsCase {
   const char* deviceLocale;
   const char* welcome;
-  const char* terms;      // the first link's caption
-  const char* settings;   // the privacy-settings caption, as the consent form's body names it
+  const char* terms;     // the first link's caption
+  const char* settings;  // the privacy-settings caption, as the consent form's body names it
 };
 
 TEST_F(ConsentTextsTest, TheDialogsFollowTheDeviceLanguageAndKeepTheirLinks) {
@@ -57,8 +57,8 @@ TEST_F(ConsentTextsTest, TheDialogsFollowTheDeviceLanguageAndKeepTheirLinks) {
     dialog->Open();
     EXPECT_EQ(dialog->headerText->text(), c.welcome);
     const std::string description = dialog->descriptionText->text();
-    EXPECT_NE(description.find(std::string("<link=\"") + TovikGdprManager::TermsOfUseUrl() + "\"><color=" +
-                               CustomGdpr::kLinkColor + ">" + c.terms + "</color></link>"),
+    EXPECT_NE(description.find(std::string("<link=\"") + TovikGdprManager::TermsOfUseUrl() +
+                               "\"><color=" + CustomGdpr::kLinkColor + ">" + c.terms + "</color></link>"),
               std::string::npos)
         << description;
     EXPECT_NE(description.find(std::string("<link=\"") + TovikGdprManager::PrivacyPolicyUrl() + "\">"),

@@ -197,7 +197,9 @@ class LoadingSceneTest : public ServicesSceneFixture {
     const Loading* loading = Loading::instance.get();
     return loading && loading->text ? loading->text->text() : std::string("(gone)");
   }
-  static bool Loaded(const std::string& scene) { return engine::SceneManager::GetSceneByName(scene).isLoaded; }
+  static bool Loaded(const std::string& scene) {
+    return engine::SceneManager::GetSceneByName(scene).isLoaded;
+  }
 };
 
 TEST_F(LoadingSceneTest, TheCaptionMovesOnEveryHalfSecondInTheChosenLanguage) {
@@ -210,8 +212,8 @@ TEST_F(LoadingSceneTest, TheCaptionMovesOnEveryHalfSecondInTheChosenLanguage) {
     shown.push_back(Caption());
   }
   const std::vector<std::string> expected = {
-      "loading.",  "loading.",   "loading..", "loading..", "loading..", "loading...", "loading...", "loading...",
-      "loading.",  "loading.",   "loading.",  "loading..", "loading..", "loading..",  "loading..."};
+      "loading.", "loading.", "loading..", "loading..", "loading..", "loading...", "loading...", "loading...",
+      "loading.", "loading.", "loading.",  "loading..", "loading..", "loading..",  "loading..."};
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(Loading::instance->counter, 5);
 

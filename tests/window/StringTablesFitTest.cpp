@@ -128,7 +128,8 @@ std::string Shown(const engine::StringTable& table, const std::string& key, cons
                                           link(table.GetLocalizedString("GdprPrivacyPolicy"))});
   }
   if (key == "Loading") return table.GetLocalizedString(key) + "...";
-  if (key == "ConsentBody") return table.GetLocalizedString(key, {table.GetLocalizedString("PrivacySettings")});
+  if (key == "ConsentBody")
+    return table.GetLocalizedString(key, {table.GetLocalizedString("PrivacySettings")});
   return table.GetLocalizedString(key, entry.args);
 }
 
@@ -184,7 +185,8 @@ TEST_F(StringTablesFitTest, EveryEntryFitsItsBoxWithEveryGlyphInEveryLanguage) {
     for (const auto& [key, entry] : Boxes()) {
       if (!keys.count(key)) continue;
       EXPECT_TRUE(table.GetEntry(key).has_value()) << key;
-      for (const Box& box : entry.boxes) placed.push_back({key, Place(root, box, Shown(table, key, entry)), entry.drawnByTheGame});
+      for (const Box& box : entry.boxes)
+        placed.push_back({key, Place(root, box, Shown(table, key, entry)), entry.drawnByTheGame});
     }
     engine_->Frame(1.0 / 60.0);  // the canvas lays its boxes out for the screen
     for (const Placed& p : placed) {
@@ -205,11 +207,15 @@ TEST_F(StringTablesFitTest, TheCheckerFindsOverflowClippingAndMissingGlyphs) {
   engine::RectTransform* root = services_ui::DialogRoot("Canvas", nullptr, 0);
   using namespace services_ui;
   engine::Text* fits = Label(Rect("Fits", root, {0, 300}, {600, 100}), "Tap a tube", 48, PopupInk());
-  engine::Text* wide = Label(Rect("Wide", root, {0, 100}, {200, 100}), "Datenschutzeinstellungen", 48, PopupInk());
-  engine::Text* tall = Label(Rect("Tall", root, {0, -100}, {300, 60}), "one two three four five six", 48, PopupInk());
+  engine::Text* wide =
+      Label(Rect("Wide", root, {0, 100}, {200, 100}), "Datenschutzeinstellungen", 48, PopupInk());
+  engine::Text* tall =
+      Label(Rect("Tall", root, {0, -100}, {300, 60}), "one two three four five six", 48, PopupInk());
   engine::Text* offScreen = Label(Rect("Off", root, {560, -300}, {400, 100}), "Tap", 48, PopupInk());
-  engine::Text* boxed = Label(Rect("Boxed", root, {0, -500}, {600, 100}), "Tap \U0001F4AA \u2764\uFE0F", 48, PopupInk());
-  engine::Text* hidden = Label(Rect("Hidden", root, {0, -700}, {100, 50}), "far too long for this box", 48, PopupInk());
+  engine::Text* boxed =
+      Label(Rect("Boxed", root, {0, -500}, {600, 100}), "Tap \U0001F4AA \u2764\uFE0F", 48, PopupInk());
+  engine::Text* hidden =
+      Label(Rect("Hidden", root, {0, -700}, {100, 50}), "far too long for this box", 48, PopupInk());
   hidden->gameObject()->SetActive(false);
   engine_->Frame(1.0 / 60.0);
 

@@ -43,9 +43,12 @@ std::string Hex(uint32_t cp) {
 
 std::string_view LabelFinding::KindName(Kind kind) {
   switch (kind) {
-    case Kind::Overflows: return "overflows";
-    case Kind::Clipped: return "clipped";
-    case Kind::MissingGlyph: return "missing-glyph";
+    case Kind::Overflows:
+      return "overflows";
+    case Kind::Clipped:
+      return "clipped";
+    case Kind::MissingGlyph:
+      return "missing-glyph";
   }
   return "";
 }
@@ -72,7 +75,8 @@ std::vector<uint32_t> LabelCheck::MissingGlyphs(std::string_view utf8) {
   std::vector<uint32_t> missing;
   for (uint32_t cp : FontLibrary::DecodeUtf8(utf8)) {
     if (TakesNoRoom(cp)) continue;
-    const bool drawn = std::any_of(chain.begin(), chain.end(), [&](int face) { return fonts.HasGlyph(face, cp); });
+    const bool drawn =
+        std::any_of(chain.begin(), chain.end(), [&](int face) { return fonts.HasGlyph(face, cp); });
     if (!drawn && std::find(missing.begin(), missing.end(), cp) == missing.end()) missing.push_back(cp);
   }
   return missing;
@@ -103,13 +107,13 @@ std::vector<LabelFinding> LabelCheck::Check(const Text& label) {
   }
   if (any) {
     if (ink.width > box.width + kSlack || ink.x < box.x - kSlack || ink.xMax() > box.xMax() + kSlack)
-      finding(LabelFinding::Kind::Overflows,
-              "text " + Number(ink.width) + " wide in a box " + Number(box.width) + " wide, at size " +
-                  std::to_string(label.fontSize));
+      finding(LabelFinding::Kind::Overflows, "text " + Number(ink.width) + " wide in a box " +
+                                                 Number(box.width) + " wide, at size " +
+                                                 std::to_string(label.fontSize));
     else if (ink.height > box.height + kSlack || ink.y < box.y - kSlack || ink.yMax() > box.yMax() + kSlack)
-      finding(LabelFinding::Kind::Overflows,
-              "text " + Number(ink.height) + " tall in a box " + Number(box.height) + " tall, at size " +
-                  std::to_string(label.fontSize));
+      finding(LabelFinding::Kind::Overflows, "text " + Number(ink.height) + " tall in a box " +
+                                                 Number(box.height) + " tall, at size " +
+                                                 std::to_string(label.fontSize));
 
     // Where the text lands on the screen: the box's screen rectangle scaled as the canvas scales it.
     const Rect screenBox = rt->GetScreenRect();
@@ -127,7 +131,8 @@ std::vector<LabelFinding> LabelCheck::Check(const Text& label) {
                                                ", y " + Number(shown.y) + "-" + Number(shown.yMax()) +
                                                " on a screen of " + std::to_string(Screen::width()) + " x " +
                                                std::to_string(Screen::height()));
-    } else if (const std::optional<Rect> mask = RectMask2D::ClipFor(label.gameObject()); mask && cuts(*mask)) {
+    } else if (const std::optional<Rect> mask = RectMask2D::ClipFor(label.gameObject());
+               mask && cuts(*mask)) {
       finding(LabelFinding::Kind::Clipped, "a mask keeps x " + Number(mask->x) + "-" + Number(mask->xMax()) +
                                                ", y " + Number(mask->y) + "-" + Number(mask->yMax()));
     }
