@@ -22,6 +22,7 @@
 #include "engine/StateDump.h"
 #include "engine/Time.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/backend/sdl/LabelCheck.h"
 #include "engine/backend/sdl/Screenshot.h"
 #include "engine/backend/sdl/WindowBackend.h"
 #include "engine/ui/EventSystem.h"
@@ -51,6 +52,7 @@ int GameApp::Run() {
   Input::RegisterScriptCommands();
   EventSystem::RegisterScriptCommands();
   Screenshot::RegisterScriptCommands();
+  LabelCheck::RegisterScriptCommands();
   GameSetup::RegisterScriptCommands();
   Loading::RegisterScriptCommands();
   if (options_.listCommands) {

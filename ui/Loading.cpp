@@ -210,5 +210,7 @@ void Loading::DumpSummary(nlohmann::json& out) const {
   out["stage"] = StageName(stage_);
   out["caption"] = text ? text->text() : std::string();
   out["counter"] = counter;
-  out["language"] = languages::NameOf(LanguagesMapping(GameSettings::deviceLanguage));
+  // The language is chosen on the first frame.
+  if (stage_ != Stage::Shown)
+    out["language"] = languages::NameOf(LanguagesMapping(GameSettings::deviceLanguage));
 }

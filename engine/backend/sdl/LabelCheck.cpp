@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Screen.h"
+#include "engine/Script.h"
 #include "engine/backend/sdl/FontLibrary.h"
 #include "engine/backend/sdl/SceneRenderer.h"
 #include "engine/backend/sdl/SdlRuntime.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextFit.h"
 
 namespace engine {
 namespace {
@@ -61,6 +64,13 @@ bool LabelCheck::UseDrawingFonts() {
   if (!SdlRuntime::EnsureFonts() || !FontLibrary::Shared().usable()) return false;
   SceneRenderer::UseFontMetrics();
   return true;
+}
+
+void LabelCheck::RefitAll() {
+  if (!Engine::Exists()) return;
+  for (const auto& go : Engine::Current().objects())
+    if (go && !go->destroyPending())
+      if (TextFit* fit = go->GetComponent<TextFit>(); fit && fit->isActiveAndEnabled()) fit->Fit();
 }
 
 std::string LabelCheck::PathOf(const Transform& transform) {
@@ -164,6 +174,38 @@ std::vector<LabelFinding> LabelCheck::CheckScreen() {
     for (LabelFinding& f : CheckTree(*go->transform())) out.push_back(std::move(f));
   }
   return out;
+}
+
+void LabelCheck::RegisterScriptCommands() {
+  ScriptCommands::Register(
+      "check-labels",
+      {"check-labels: check every label on the screen now (overflow, clipped, missing glyphs); a finding "
+       "fails the run",
+       0, 0, nullptr, [](const std::vector<std::string>&, ScriptContext& context) {
+         if (!UseDrawingFonts()) {
+           Debug::LogError("check-labels: no font can draw, so no label can be checked");
+           context.failed = true;
+           return;
+         }
+         // A headless run measures with a plain estimate until something draws; fit with the fonts.
+         RefitAll();
+         int labels = 0;
+         if (Engine::Exists())
+           for (const auto& go : Engine::Current().objects())
+             if (go && !go->destroyPending())
+               if (const Text* t = go->GetComponent<Text>();
+                   t && t->isActiveAndEnabled() && !t->text().empty())
+                 ++labels;
+         const std::vector<LabelFinding> findings = CheckScreen();
+         for (const LabelFinding& f : findings) Debug::LogError("check-labels: " + f.Describe());
+         if (!findings.empty()) {
+           context.failed = true;
+           return;
+         }
+         Debug::Log("check-labels: " + std::to_string(labels) + " labels on a screen of " +
+                    std::to_string(Screen::width()) + " x " + std::to_string(Screen::height()) +
+                    ", none clipped, overflowing or missing a glyph");
+       }});
 }
 
 }  // namespace engine

@@ -28,8 +28,12 @@ struct LabelFinding {
 
 class LabelCheck {
  public:
-  // Makes labels measure with the drawing fonts (as a window does); false when no font can draw.
+  // Makes labels measure with the drawing fonts (as a window does); false when no font can draw. Call
+  // it before the screen is built, or RefitAll after: labels that shrink to fit were fitted with the
+  // measures in force when their text was set.
   static bool UseDrawingFonts();
+  // Fits every active label that shrinks to fit (TextFit) again, with the measures in force now.
+  static void RefitAll();
 
   static std::vector<LabelFinding> Check(const Text& label);
   // Every active and enabled Text at and under `root`.
@@ -42,6 +46,10 @@ class LabelCheck {
   static std::vector<uint32_t> MissingGlyphs(std::string_view utf8);
   // The path of object names from the root to the label's object.
   static std::string PathOf(const Transform& transform);
+
+  // The script command "check-labels": every label on the screen now is checked; each finding is an
+  // error line of the log and fails the run (exit 1), a clean screen says how many labels it read.
+  static void RegisterScriptCommands();
 };
 
 }  // namespace engine
