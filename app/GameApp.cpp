@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Localization.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Profile.h"
 #include "engine/Random.h"
@@ -21,6 +22,7 @@
 #include "engine/StateDump.h"
 #include "engine/Time.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/backend/sdl/LabelCheck.h"
 #include "engine/backend/sdl/Screenshot.h"
 #include "engine/backend/sdl/WindowBackend.h"
 #include "engine/ui/EventSystem.h"
@@ -29,7 +31,9 @@
 #include "platform/LocalNotificationService.h"
 #include "platform/PlatformConfig.h"
 #include "platform/PlatformServices.h"
+#include "progress/LanguagesMapping.h"
 #include "scenes/GameSetup.h"
+#include "ui/Loading.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -48,7 +52,9 @@ int GameApp::Run() {
   Input::RegisterScriptCommands();
   EventSystem::RegisterScriptCommands();
   Screenshot::RegisterScriptCommands();
+  LabelCheck::RegisterScriptCommands();
   GameSetup::RegisterScriptCommands();
+  Loading::RegisterScriptCommands();
   if (options_.listCommands) {
     for (auto& [name, usage] : ScriptCommands::Usages()) std::cout << usage << '\n';
     return 0;
@@ -86,11 +92,19 @@ int GameApp::Run() {
     // Two copies on one profile would each write over the other's progress.
     std::cerr << "ballsort: " << Profile::InUseMessage() << std::endl;
     if (window.isOpen()) {
-      ProfileNotice::ShowMessage("This profile is in use by another copy of the game" +
-                                 (Profile::OtherProcess() > 0
-                                      ? " (process " + std::to_string(Profile::OtherProcess()) + ")."
-                                      : std::string(".")) +
-                                 "\n\nClose it first.");
+      // Nothing of the profile is read, the player's language among it: the device's is spoken.
+      Resources::SetRoot(assets_);
+      Localization::SetSelectedLocale(int(languages::GuessFromDevice()));
+      const StringTable table = Localization::GetTable("Map");
+      ProfileNotice::ShowMessage(
+          Profile::OtherProcess() > 0
+              ? StringTable::Format(
+                    table.GetEntry("ProfileInUseProcess")
+                        .value_or("This profile is in use by another copy of the game (process "
+                                  "{0}).\n\nClose it first."),
+                    {std::to_string(Profile::OtherProcess())})
+              : table.GetEntry("ProfileInUse")
+                    .value_or("This profile is in use by another copy of the game.\n\nClose it first."));
       window.RunFrames(kInUseMessageFrames, 1.0 / 60.0);
     }
     return 1;

@@ -4,6 +4,7 @@
 
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
+#include "engine/Localization.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -76,11 +77,16 @@ void ProfileNotice::ShowMessage(const std::string& message) {
 
 std::string ProfileNotice::TextNow() const {
   std::string text;
+  // The reason is the system's own words, which stay as they are.
+  const StringTable table = Localization::GetTable("Map");
   if (!PlayerPrefs::WriteProblem().empty())
-    text = "Progress not saved yet: " + PlayerPrefs::WriteProblem() + ". Retrying.";
+    text = StringTable::Format(
+        table.GetEntry("ProfileNotSaved").value_or("Progress not saved yet: {0}. Retrying."),
+        {PlayerPrefs::WriteProblem()});
   if (unreadableRows > 0) {
     if (!text.empty()) text += "\n";
-    text += "Saved progress from other settings is kept but cannot be read.";
+    text += table.GetEntry("ProfileUnreadable")
+                .value_or("Saved progress from other settings is kept but cannot be read.");
   }
   return text;
 }

@@ -107,6 +107,14 @@ PosixLocale ParseLocale(const std::string& text) {
   return out;
 }
 
+// Tells the labels when the selected index changes; selecting the same locale again is no news.
+void Select(int index) {
+  LocalizationState& s = State();
+  const bool moved = s.selected != index;
+  s.selected = index;
+  if (moved) Localization::selectedLocaleChanged.Invoke(index);
+}
+
 }  // namespace
 
 std::vector<Locale> Localization::DefaultLocales() {
@@ -137,7 +145,7 @@ void Localization::SetAvailableLocales(std::vector<Locale> locales) {
   const std::string previous = s.locales[size_t(s.selected)].code;
   s.locales = std::move(locales);
   const int kept = LocaleIndex(previous);
-  s.selected = kept >= 0 ? kept : DefaultSelection(s.locales);
+  Select(kept >= 0 ? kept : DefaultSelection(s.locales));
 }
 
 int Localization::LocaleIndex(std::string_view code) {
@@ -161,7 +169,7 @@ bool Localization::SetSelectedLocale(int index) {
                       std::to_string(State().locales.size()) + ")");
     return false;
   }
-  State().selected = index;
+  Select(index);
   return true;
 }
 
@@ -171,7 +179,7 @@ bool Localization::SetSelectedLocale(std::string_view code) {
     Debug::LogWarning("localization: no locale \"" + std::string(code) + "\"");
     return false;
   }
-  State().selected = index;
+  Select(index);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Event.h"
 #include "engine/StringTable.h"
 
 namespace engine {
@@ -31,6 +32,9 @@ class Localization {
   // Out of range or unknown: one log line and the selection stays as it was.
   static bool SetSelectedLocale(int index);
   static bool SetSelectedLocale(std::string_view code);
+  // The selection moved to another locale (its index is given): labels that show table entries
+  // read them again. Not raised when the same locale is selected again.
+  static inline Event<int> selectedLocaleChanged;
 
   // The table in the selected locale (or the given one). A table that is missing or broken is logged
   // once and reads as empty, so every lookup gives its key.

@@ -7,12 +7,13 @@
 
 #include "engine/Debug.h"
 #include "progress/GemsManager.h"
+#include "progress/LanguagesMapping.h"
 #include "progress/PlayerPrefsG.h"
 
 namespace {
 
 constexpr int kPathCount = 5;
-constexpr int kLanguageCount = 19;
+constexpr int kLanguageCount = languages::kCount;
 
 const char* const kSelectedPathKey = "SelectedPathIndex";
 const char* const kLevelStateKey = "LevelState";

@@ -3,6 +3,7 @@
 #include "engine/Clock.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/Localization.h"
 #include "platform/INotificationService.h"
 #include "progress/GameSettings.h"
 #include "progress/LivesManager.h"
@@ -16,6 +17,12 @@ INotificationService* Service() {
   INotificationService* service = INotificationService::Current();
   if (!service) engine::Debug::LogWarning("no notification service is set; notifications are off");
   return service;
+}
+
+// A notification's text in the player's language (the "Map" table); the English one when the table
+// does not have it. "Plinthar Game", the title, is the game's name and stays as it is.
+std::string Text(const std::string& key, const char* english) {
+  return engine::Localization::GetTable("Map").GetEntry(key).value_or(english);
 }
 }  // namespace
 
@@ -31,13 +38,15 @@ void Notification::OnApplicationPause(bool pause) {
   const TimePoint now = engine::Clock::Now();
   if (LivesManager* lives = LivesManager::instance.get()) {
     if (lives->GetCurrentLiveCount() <= 0)
-      SetNotification("Plinthar Game", "Your lifes are full now ❤️, use it wisely our Hero.",
+      SetNotification("Plinthar Game",
+                      Text("NotifyLivesFull", "Your lifes are full now ❤️, use it wisely our Hero."),
                       engine::Clock::Later(now, lives->SecondsToMaxLives()), false);
   } else {
     engine::Debug::LogWarning("no LivesManager in the scene; the lives-full notification is left out");
   }
   // Later stops at the end of the clock's range rather than overflowing past it.
-  SetNotification("Are you busy now?", "Lovely balls are waiting for you to sort it. 💪",
+  SetNotification(Text("NotifyBusyTitle", "Are you busy now?"),
+                  Text("NotifyBusyBody", "Lovely balls are waiting for you to sort it. 💪"),
                   engine::Clock::Later(now, std::chrono::duration<double>(kOneDay).count()), true);
 }
 

@@ -4,12 +4,14 @@
 #include "board/GameplayManager.h"
 #include "engine/SceneManager.h"
 #include "progress/ProgressSetup.h"
+#include "scenes/LoadingScene.h"
 #include "scenes/StackScene.h"
 #include "services/ServicesSetup.h"
 
-// Scenes register here in build-list order as they are written; the program opens the first one.
-// Until the loading scene exists the program opens straight onto the board.
+// Scenes register here in build-list order; the program opens the first one. The loading scene is
+// first: it loads "Stack" on top of itself and removes itself (by build index 0) once the game is ready.
 void GameSetup::RegisterScenes() {
+  LoadingScene::Register();
   StackScene::Register();
 }
 

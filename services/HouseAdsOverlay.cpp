@@ -38,14 +38,28 @@ void SetSprite(engine::Image* image, const std::string& sprite) {
 }  // namespace
 
 HouseAdsOverlay::Promotion HouseAdsOverlay::PromotionFor(unsigned creative) {
-  static const Promotion kPromotions[] = {
-      {"New balls!", "Shiny marbles for every level.", "bg_2", "tube_set2_light", "ball_set2"},
-      {"Glass tubes", "Pour into crystal-clear tubes.", "bg_3", "tube_set3_light", "ball_set1"},
-      {"Epic path", "Harder puzzles for sorting masters.", "bg_5", "tube_set4_light", "ball_set3"},
-      {"Night sky", "A calm new background to sort by.", "bg_6", "tube_set1_light", "ball_set2"},
-      {"Challenge path", "Beat the clock and the move limit.", "bg_4", "tube_set2_light", "ball_set1"},
+  // The texts are "Map" entries: the key is the creative's name followed by "Title" or "Line".
+  struct Creative {
+    const char* key;
+    const char* title;
+    const char* text;
+    const char* background;
+    const char* picture;
+    const char* ball;
   };
-  return kPromotions[creative % (sizeof kPromotions / sizeof kPromotions[0])];
+  static const Creative kCreatives[] = {
+      {"AdNewBalls", "New balls!", "Shiny marbles for every level.", "bg_2", "tube_set2_light", "ball_set2"},
+      {"AdGlassTubes", "Glass tubes", "Pour into crystal-clear tubes.", "bg_3", "tube_set3_light",
+       "ball_set1"},
+      {"AdEpic", "Epic path", "Harder puzzles for sorting masters.", "bg_5", "tube_set4_light", "ball_set3"},
+      {"AdNightSky", "Night sky", "A calm new background to sort by.", "bg_6", "tube_set1_light",
+       "ball_set2"},
+      {"AdChallenge", "Challenge path", "Beat the clock and the move limit.", "bg_4", "tube_set2_light",
+       "ball_set1"},
+  };
+  const Creative& c = kCreatives[creative % (sizeof kCreatives / sizeof kCreatives[0])];
+  const std::string key = c.key;
+  return {Tr(key + "Title", c.title), Tr(key + "Line", c.text), c.background, c.picture, c.ball};
 }
 
 HouseAdsOverlay* HouseAdsOverlay::Build() {
@@ -74,7 +88,9 @@ HouseAdsOverlay* HouseAdsOverlay::Build() {
   overlay->bannerText->wrap = false;
   engine::RectTransform* mark = Rect("AdMark", strip, {470, 40}, {92, 52});
   ArtImage(mark, "panel_pill", true, Color::FromBytes(0x0B, 0x0E, 0x24))->raycastTarget = false;
-  Label(Rect("Text", mark, {0, 0}, {92, 52}), "AD", 30, Color::FromBytes(0xFF, 0xD5, 0x4A));
+  FittedLabel(Rect("Text", mark, {0, 0}, {92, 52}), Tr("AdMark", "AD"), 30,
+              Color::FromBytes(0xFF, 0xD5, 0x4A))
+      ->wrap = false;
   overlay->banner = strip->gameObject();
 
   // The full-screen card: a shade that takes every tap, and the popup on it: the title ribbon, the
@@ -107,7 +123,9 @@ HouseAdsOverlay* HouseAdsOverlay::Build() {
   overlay->closeButton = close;
   engine::RectTransform* adMark = Rect("AdMark", shade, {110, -110}, {120, 72}, {0, 1});
   ArtImage(adMark, "panel_pill", true, Color::FromBytes(0x1A, 0x1F, 0x52))->raycastTarget = false;
-  Label(Rect("Text", adMark, {0, 0}, {120, 72}), "AD", 40, Color::FromBytes(0xFF, 0xD5, 0x4A));
+  FittedLabel(Rect("Text", adMark, {0, 0}, {120, 72}), Tr("AdMark", "AD"), 40,
+              Color::FromBytes(0xFF, 0xD5, 0x4A))
+      ->wrap = false;
   overlay->card = shade->gameObject();
 
   // Where the audio logo is drawn: a dark rounded panel above the banner, right side.
@@ -170,9 +188,9 @@ void HouseAdsOverlay::LateUpdate() {
       const int seconds = int(std::ceil(showing->countdown() - 1e-6));
       std::string countdown;
       if (showing->format == AdFormat::Rewarded)
-        countdown = "Reward in " + std::to_string(seconds) + " s";
+        countdown = Tr("AdRewardIn", "Reward in {0} s", -1, {std::to_string(seconds)});
       else if (!showing->canClose())
-        countdown = "You can close this in " + std::to_string(seconds) + " s";
+        countdown = Tr("AdCloseIn", "You can close this in {0} s", -1, {std::to_string(seconds)});
       if (engine::Text* t = countdownText.get()) t->set_text(countdown);
       // The timer's pill shows only while it counts; the film badge marks a clip that pays a reward.
       // Without it the line moves down into its place, so no empty band is left.

@@ -39,11 +39,11 @@ RateUs* RateUs::Build(engine::Transform* parent) {
   Panel(panel, Color::FromBytes(0, 0, 0, 0xB0));
   const Popup frame = PopupFrame("RateUsFrame", panel, {0, 0}, {900, 760}, "Enjoying the game?");
   auto* popup = panel->gameObject()->AddComponent<RateUs>();
-  popup->hint = FittedLabel(Rect("RateUsHint", frame.frame, {0, -190}, {740, 120}),
-                            "Tap a star to rate Ball Sort", 48, PopupMuted(), false)
-                    ->gameObject();
-  FittedLabel(Rect("RateUsLine", frame.frame, {0, 170}, {740, 90}), "How many stars would you give us?", 46,
-              PopupInk());
+  popup->titleText = frame.title;
+  popup->hintText =
+      FittedLabel(Rect("RateUsHint", frame.frame, {0, -190}, {740, 120}), "", 48, PopupMuted(), false);
+  popup->hint = popup->hintText->gameObject();
+  popup->lineText = FittedLabel(Rect("RateUsLine", frame.frame, {0, 170}, {740, 90}), "", 46, PopupInk());
 
   // Each star is a button showing the empty star, with the filled star over it; the filled one shows
   // up to the rating.
@@ -66,6 +66,8 @@ RateUs* RateUs::Build(engine::Transform* parent) {
   }
   engine::Button* rate = ArtButton(kRateButtonName, frame.frame, {0, -190}, {440, 150}, "RATE", Green(), 60);
   rate->onClick.AddListener(popup, &RateUs::Rate);
+  popup->rateText = rate->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>();
+  popup->Localize();
   popup->rateButton = rate->gameObject();
   engine::Button* close =
       RoundButton(kCloseButtonName, frame.frame, {450, 190}, 120, Red(), "icon_close", 0.56f);
@@ -89,7 +91,15 @@ void RateUs::Open() {
   Record("Open");
 }
 
+void RateUs::Localize() {
+  if (engine::Text* t = titleText.get()) t->set_text(Tr("RateTitle", "Enjoying the game?"));
+  if (engine::Text* t = lineText.get()) t->set_text(Tr("RateLine", "How many stars would you give us?"));
+  if (engine::Text* t = hintText.get()) t->set_text(Tr("RateHint", "Tap a star to rate Ball Sort"));
+  if (engine::Text* t = rateText.get()) t->set_text(Tr("RateButton", "RATE"));
+}
+
 void RateUs::OnEnable() {
+  Localize();
   SetStars(0);
   if (GameObject* b = rateButton.get()) b->SetActive(false);
   if (GameObject* h = hint.get()) h->SetActive(true);
@@ -130,6 +140,10 @@ void RateUs::RemapReferences(const engine::CloneMap& map) {
   for (auto& s : stars) s.Remap(map);
   rateButton.Remap(map);
   hint.Remap(map);
+  titleText.Remap(map);
+  lineText.Remap(map);
+  hintText.Remap(map);
+  rateText.Remap(map);
 }
 
 void RateUs::DumpSummary(nlohmann::json& out) const {

@@ -11,6 +11,7 @@
 #include "engine/Object.h"
 
 namespace engine {
+class Text;
 class GameObject;
 class Transform;
 }  // namespace engine
@@ -32,6 +33,8 @@ class RateUs : public engine::ComponentT<RateUs> {
   engine::Ref<engine::GameObject> rateButton;
   engine::Ref<engine::GameObject> hint;  // "tap a star", in the rate button's place until a star is chosen
   int rate = 0;
+  // The popup's texts, set in the player's language each time it opens.
+  engine::Ref<engine::Text> titleText, lineText, hintText, rateText;
 
   // The popup, closed, under `parent` (a canvas of its own when there is none). The component sits on
   // the panel, so it hears OnEnable each time the popup opens.
@@ -46,6 +49,7 @@ class RateUs : public engine::ComponentT<RateUs> {
   void Close();
   bool isOpen() const;
 
+  void Localize();
   void OnEnable() override;
   void RemapReferences(const engine::CloneMap& map) override;
   std::string TypeName() const override { return "RateUs"; }

@@ -5,10 +5,12 @@
 // press buttons by name.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Color.h"
 #include "engine/GameObject.h"
+#include "engine/Localization.h"
 #include "engine/Sprites.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -16,8 +18,25 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextFit.h"
+#include "progress/LanguagesMapping.h"
 
 namespace services_ui {
+
+// The text of an entry of the "Map" table in a language (the selected one unless a locale index is
+// given), with "{0}", "{1}" filled in; `english` when the table or the entry is not there, so a run
+// without the string tables still reads well.
+inline std::string Tr(const std::string& key, std::string_view english, int locale = -1,
+                      const std::vector<std::string>& args = {}) {
+  const engine::StringTable table =
+      locale < 0 ? engine::Localization::GetTable("Map") : engine::Localization::GetTable("Map", locale);
+  return engine::StringTable::Format(table.GetEntry(key).value_or(std::string(english)), args);
+}
+
+// The locale of the device's own language, for the texts that follow the device rather than the
+// player's choice (the consent forms stand for the platform's own).
+inline int DeviceLocale() {
+  return int(languages::GuessFromDevice());
+}
 
 // The root object of a dialog: it fills its parent, or, with none, is a canvas of its own drawn at
 // this sorting order over the game.

@@ -1,6 +1,7 @@
 #include "engine/ui/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "engine/Mathf.h"
@@ -29,24 +30,81 @@ struct Piece {
   std::vector<std::pair<int, std::string>> parts;  // run index, characters
 };
 
+// The code point that starts at s[i] (its bytes are left in `bytes`); a broken sequence is its byte.
+uint32_t NextCodePoint(const std::string& s, size_t i, size_t* bytes) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+  if (i + n > s.size()) {
+    *bytes = 1;
+    return c;
+  }
+  uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  *bytes = n;
+  return cp;
+}
+
+// Chinese and Japanese are written without spaces: a line may break between any two of their
+// characters, but never before closing punctuation or small kana, nor after an opening bracket.
+bool IsCjk(uint32_t cp) {
+  return (cp >= 0x2E80 && cp <= 0x2FDF) || (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+         (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
+         (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+bool NoBreakBefore(uint32_t cp) {
+  static constexpr char32_t kClosing[] =
+      U"、。，．・：；！？）」』】〉》〕｝］ー〜ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
+      U"”’!),.:;?]}%";
+  for (char32_t c : kClosing)
+    if (c && uint32_t(c) == cp) return true;
+  return false;
+}
+bool NoBreakAfter(uint32_t cp) {
+  static constexpr char32_t kOpening[] = U"（「『【〈《〔｛［“‘([{";
+  for (char32_t c : kOpening)
+    if (c && uint32_t(c) == cp) return true;
+  return false;
+}
+bool MayBreakBetween(uint32_t before, uint32_t after) {
+  if (!IsCjk(before) && !IsCjk(after)) return false;
+  return !NoBreakBefore(after) && !NoBreakAfter(before);
+}
+
+constexpr uint32_t kZeroWidthSpace = 0x200B;  // a break opportunity that shows nothing (Thai words)
+
 std::vector<Piece> SplitPieces(const std::vector<TextRun>& runs) {
   std::vector<Piece> pieces;
+  uint32_t previous = 0;  // the last code point of the last word piece, for the breaks between them
+  bool breakHere = false;
   for (int r = 0; r < int(runs.size()); ++r) {
-    for (char ch : runs[r].text) {
-      if (ch == '\r') continue;  // a line ending written as CR LF breaks once
-      PieceKind kind = ch == '\n'                  ? PieceKind::Newline
-                       : (ch == ' ' || ch == '\t') ? PieceKind::Space
+    const std::string& text = runs[r].text;
+    for (size_t i = 0; i < text.size();) {
+      size_t bytes = 1;
+      const uint32_t cp = NextCodePoint(text, i, &bytes);
+      const std::string ch = text.substr(i, bytes);
+      i += bytes;
+      if (cp == '\r') continue;  // a line ending written as CR LF breaks once
+      if (cp == kZeroWidthSpace) {
+        breakHere = true;
+        continue;
+      }
+      PieceKind kind = cp == '\n'                  ? PieceKind::Newline
+                       : (cp == ' ' || cp == '\t') ? PieceKind::Space
                                                    : PieceKind::Word;
-      if (kind != PieceKind::Newline && !pieces.empty() && pieces.back().kind == kind) {
+      const bool joins = kind != PieceKind::Newline && !pieces.empty() && pieces.back().kind == kind &&
+                         !(kind == PieceKind::Word && (breakHere || MayBreakBetween(previous, cp)));
+      if (kind == PieceKind::Word) previous = cp;
+      breakHere = false;
+      if (joins) {
         auto& parts = pieces.back().parts;
         if (parts.back().first == r)
           parts.back().second += ch;
         else
-          parts.emplace_back(r, std::string(1, ch));
+          parts.emplace_back(r, ch);
         continue;
       }
       Piece p{kind, {}};
-      if (kind != PieceKind::Newline) p.parts.emplace_back(r, std::string(1, ch));
+      if (kind != PieceKind::Newline) p.parts.emplace_back(r, ch);
       pieces.push_back(std::move(p));
     }
   }

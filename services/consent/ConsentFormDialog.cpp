@@ -19,12 +19,12 @@ ConsentFormDialog* ConsentFormDialog::Build(engine::Transform* parent) {
   const Popup popup = PopupFrame("Card", shade, {0, 0}, {920, 900}, "Your privacy");
   engine::RectTransform* card = popup.frame;
   dialog->title = popup.title;
-  FittedLabel(Rect("Body", card, {0, 150}, {760, 300}),
-              "Ball Sort shows ads to stay free. May our ad partners use data from this device to choose the "
-              "ads you see? You can change your answer at any time under Privacy Settings.",
-              42, PopupInk(), false);
+  dialog->body = FittedLabel(Rect("Body", card, {0, 150}, {760, 300}), "", 42, PopupInk(), false);
   auto* accept = ArtButton(kAcceptButtonName, card, {0, -120}, {700, 150}, "AGREE", Green(), 60);
   auto* reject = ArtButton(kRejectButtonName, card, {0, -280}, {700, 144}, "DO NOT AGREE", Blue(), 52);
+  dialog->acceptText = accept->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>();
+  dialog->rejectText = reject->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>();
+  dialog->Localize(DeviceLocale());
   auto* close = RoundButton(kCloseButtonName, card, {450, 260}, 120, Red(), "icon_close", 0.56f);
   accept->onClick.AddListener(dialog, [dialog] { dialog->Answer(ConsentAnswer::Accept); });
   reject->onClick.AddListener(dialog, [dialog] { dialog->Answer(ConsentAnswer::Reject); });
@@ -58,8 +58,7 @@ void ConsentFormDialog::Present(ConsentFormKind kind, std::function<void(Consent
   if (answer_) Answer(ConsentAnswer::Dismiss);
   kind_ = kind;
   answer_ = std::move(answer);
-  if (engine::Text* t = title.get())
-    t->set_text(kind == ConsentFormKind::Consent ? "Your privacy" : "Privacy options");
+  Localize(DeviceLocale());
   if (engine::GameObject* p = panel.get()) p->SetActive(true);
   if (PlatformServices* services = PlatformServices::Current())
     services->recorder().Record("consent-dialog", "Shown",
@@ -75,6 +74,24 @@ void ConsentFormDialog::Answer(ConsentAnswer answer) {
   if (PlatformServices* services = PlatformServices::Current())
     services->recorder().Record("consent-dialog", "Answered", {{"answer", kNames[int(answer)]}});
   done(answer);
+}
+
+void ConsentFormDialog::Localize(int locale) {
+  // The form stands for the platform's own, which speaks the device's language.
+  if (engine::Text* t = title.get())
+    t->set_text(kind_ == ConsentFormKind::Consent ? Tr("ConsentTitle", "Your privacy", locale)
+                                                  : Tr("PrivacyOptionsTitle", "Privacy options", locale));
+  // The body points to the privacy-settings button by its caption in the same language.
+  std::string settings = Tr("PrivacySettings", "Privacy Settings", locale);
+  while (!settings.empty() && settings.back() == ' ') settings.pop_back();
+  if (engine::Text* t = body.get())
+    t->set_text(
+        Tr("ConsentBody",
+           "Ball Sort shows ads to stay free. May our ad partners use data from this device to choose "
+           "the ads you see? You can change your answer at any time under {0}.",
+           locale, {settings}));
+  if (engine::Text* t = acceptText.get()) t->set_text(Tr("ConsentAgree", "AGREE", locale));
+  if (engine::Text* t = rejectText.get()) t->set_text(Tr("ConsentDisagree", "DO NOT AGREE", locale));
 }
 
 bool ConsentFormDialog::isOpen() const {

@@ -24,6 +24,9 @@ class ConsentFormDialog : public engine::ComponentT<ConsentFormDialog> {
 
   engine::Ref<engine::GameObject> panel;
   engine::Ref<engine::Text> title;
+  engine::Ref<engine::Text> body;
+  engine::Ref<engine::Text> acceptText;
+  engine::Ref<engine::Text> rejectText;
 
   static ConsentFormDialog* Build(engine::Transform* parent = nullptr);
   // Makes this dialog the consent layer's presenter (the services of this run).
@@ -33,6 +36,8 @@ class ConsentFormDialog : public engine::ComponentT<ConsentFormDialog> {
   void Present(ConsentFormKind kind, std::function<void(ConsentAnswer)> answer);
   void Answer(ConsentAnswer answer);
   bool isOpen() const;
+  // Sets the texts of the form now shown in a language (by locale index).
+  void Localize(int locale);
   std::string TypeName() const override { return "ConsentFormDialog"; }
   void DumpSummary(nlohmann::json& out) const override;
 

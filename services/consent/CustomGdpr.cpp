@@ -13,13 +13,17 @@
 using engine::Color;
 using namespace services_ui;
 
-std::string CustomGdpr::DescriptionText() {
-  auto link = [](const std::string& url, const char* caption) {
+std::string CustomGdpr::DescriptionText(int locale) {
+  auto link = [](const std::string& url, const std::string& caption) {
     return "<link=\"" + url + "\"><color=" + kLinkColor + ">" + caption + "</color></link>";
   };
-  return "By tapping Accept and Continue, you are confirming that you reviewed and accepted our " +
-         link(TovikGdprManager::TermsOfUseUrl(), "Terms of Use") + " and " +
-         link(TovikGdprManager::PrivacyPolicyUrl(), "Privacy Policy");
+  // The link captions are translated with the sentence; the links and their colour stay.
+  return Tr(
+      "GdprDescription",
+      "By tapping Accept and Continue, you are confirming that you reviewed and accepted our {0} and {1}",
+      locale,
+      {link(TovikGdprManager::TermsOfUseUrl(), Tr("GdprTermsOfUse", "Terms of Use", locale)),
+       link(TovikGdprManager::PrivacyPolicyUrl(), Tr("GdprPrivacyPolicy", "Privacy Policy", locale))});
 }
 
 CustomGdpr* CustomGdpr::Build(engine::Transform* parent) {
@@ -36,7 +40,7 @@ CustomGdpr* CustomGdpr::Build(engine::Transform* parent) {
 
   const Color ink = PopupInk();
   engine::RectTransform* description = Rect("Description", card, {0, 210}, {780, 300});
-  dialog->descriptionText = FittedLabel(description, DescriptionText(), 42, ink, false);
+  dialog->descriptionText = FittedLabel(description, DescriptionText(DeviceLocale()), 42, ink, false);
   dialog->descriptionText->raycastTarget = true;  // the links take taps
   description->gameObject()->AddComponent<CustomGdprTermsAndPrivacyTMP>();
 
@@ -73,11 +77,14 @@ void CustomGdpr::Awake() {
 }
 
 void CustomGdpr::Open() {
-  // English until the dialog's string table comes; the links follow the configured site.
-  if (engine::Text* t = headerText.get()) t->set_text("Welcome!");
-  if (engine::Text* t = acceptText.get()) t->set_text("ACCEPT AND CONTINUE");
-  if (engine::Text* t = consentText.get()) t->set_text("Do not sell/share/target my personal information");
-  if (engine::Text* t = descriptionText.get()) t->set_text(DescriptionText());
+  // In the device's language, as the platform's own consent forms are; the links follow the
+  // configured site.
+  const int locale = DeviceLocale();
+  if (engine::Text* t = headerText.get()) t->set_text(Tr("GdprWelcome", "Welcome!", locale));
+  if (engine::Text* t = acceptText.get()) t->set_text(Tr("GdprAccept", "ACCEPT AND CONTINUE", locale));
+  if (engine::Text* t = consentText.get())
+    t->set_text(Tr("GdprDoNotSell", "Do not sell/share/target my personal information", locale));
+  if (engine::Text* t = descriptionText.get()) t->set_text(DescriptionText(locale));
   if (engine::GameObject* p = panel.get()) p->SetActive(true);
 }
 

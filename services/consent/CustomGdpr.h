@@ -33,8 +33,8 @@ class CustomGdpr : public engine::ComponentT<CustomGdpr> {
 
   // The dialog on a canvas of its own, closed.
   static CustomGdpr* Build(engine::Transform* parent = nullptr);
-  // The description with its two links, as rich text.
-  static std::string DescriptionText();
+  // The description with its two links, as rich text, in a language (by locale index).
+  static std::string DescriptionText(int locale);
 
   void Awake() override;
   void Open();

@@ -1,6 +1,5 @@
 #include "services/consent/PrivacySettingsButton.h"
 
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
@@ -34,21 +33,8 @@ bool ConsentNotRequired() {
 
 }  // namespace
 
-std::string PrivacySettingsButton::Caption(std::string_view systemLanguage) {
-  static const std::map<std::string, std::string, std::less<>> captions = {
-      {"Czech", "Nastavení soukromí"},
-      {"French", "Paramètres de confidentialité"},
-      {"German", "Datenschutzeinstellungen"},
-      {"Indonesian", "Pengaturan Privasi"},
-      {"Italian", "Impostazioni privacy"},
-      {"Polish", "Ustawienia prywatności"},
-      {"Portuguese", "Configurações de privacidade"},
-      {"Russian", "Настройки конфиденциальности"},
-      {"Spanish", "Configuración de privacidad"},
-      {"Vietnamese", "Cài đặt quyền riêng tư "},  // the trailing space is the caption's own
-  };
-  const auto it = captions.find(systemLanguage);
-  return it == captions.end() ? "Privacy Settings" : it->second;
+std::string PrivacySettingsButton::Caption() {
+  return Tr(kCaptionKey, "Privacy Settings", DeviceLocale());
 }
 
 PrivacySettingsButton* PrivacySettingsButton::Build(engine::Transform* parent) {
@@ -99,7 +85,7 @@ void PrivacySettingsButton::Localize() {
   if (!autoLocalization) return;
   engine::Text* text = _buttonText.get();
   if (!text) return;
-  text->set_text(Caption(engine::Localization::SystemLanguage()));
+  text->set_text(Caption());
   if (auto* fit = text->gameObject()->GetComponent<engine::TextFit>()) fit->Fit();
 }
 

@@ -29,8 +29,10 @@ class PrivacySettingsButton : public engine::ComponentT<PrivacySettingsButton> {
   // A small pill (settings glyph and caption) in the top right corner of a canvas of its own, or
   // laid out in `parent` when one is given.
   static PrivacySettingsButton* Build(engine::Transform* parent = nullptr);
-  // The caption for a device language by its English name ("German"); English for any other.
-  static std::string Caption(std::string_view systemLanguage);
+  // The caption in the device's language (the "Map" entry kCaptionKey); English for a language the
+  // game does not speak.
+  static std::string Caption();
+  static constexpr const char* kCaptionKey = "PrivacySettings";
 
   void Awake() override;
   void OnClick();

@@ -56,6 +56,9 @@ void ProgramRunner::Exec(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The game speaks the device's language; the programs under test run in the C locale, so what they
+  // show is the English text whatever this machine's locale is.
+  setenv("LC_ALL", "C", 1);
   execv(argv[0], argv.data());
   _exit(127);
 }

@@ -67,8 +67,10 @@ TEST(BoardProgramTest, AScriptTapsTubesAndTheDumpShowsTheWonBoard) {
   const std::string profile = ProgramRunner::MakeTempDir("ballsort-tube-script");
   const std::string dump = profile + "/dump.json";
   const std::string script = profile + "/play.script";
-  // Level 1: one black ball beside three; lift it and pour it onto them.
-  ProgramRunner::WriteFile(script, "frames 2\ntube 0\ntube 1\nseconds 1\ndump " + dump + "\ntube 7\nquit\n");
+  // Level 1: one black ball beside three; lift it and pour it onto them once the loading screen,
+  // which takes every tap, has gone.
+  ProgramRunner::WriteFile(script,
+                           "wait-loaded\ntube 0\ntube 1\nseconds 1\ndump " + dump + "\ntube 7\nquit\n");
   ProgramResult run =
       ProgramRunner::Run({"--headless", "--profile", profile, "--assets", kAssets, "--script", script});
   ASSERT_EQ(run.exitCode, 0) << run.output;

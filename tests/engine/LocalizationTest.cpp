@@ -76,6 +76,16 @@ TEST_F(Tables, SelectionByIndexOrCodeRefusesWhatIsNotThere) {
   EXPECT_FALSE(Localization::SetSelectedLocale("xx"));
   EXPECT_EQ(Localization::SelectedLocaleIndex(), 7);
 
+  // Labels hear of a new selection, once, and not of the same one again nor of a refused one.
+  std::vector<int> heard;
+  engine::ScopedListener listening =
+      Localization::selectedLocaleChanged.AddScopedListener([&](int i) { heard.push_back(i); });
+  Localization::SetSelectedLocale("fr");
+  Localization::SetSelectedLocale(3);
+  Localization::SetSelectedLocale(99);
+  Localization::SetSelectedLocale("ja");
+  EXPECT_EQ(heard, (std::vector<int>{3, 7}));
+
   // A new list keeps the selection when it still has that language.
   Localization::SetAvailableLocales({{"en", "English", "English"}, {"ja", "Japanese", "日本語"}});
   EXPECT_EQ(Localization::SelectedLocaleIndex(), 1);
@@ -229,9 +239,23 @@ TEST(ShippedTables, TheMapTableHasEveryEntryInEveryLanguageWithItsPlaceholders) 
   auto raw = Resources::LoadText("strings/Map");
   ASSERT_TRUE(raw.has_value());
   const auto doc = nlohmann::json::parse(*raw);
+  // ... and keeps the placeholders of the English text, each of them.
+  auto placeholders = [](const std::string& text) {
+    std::multiset<std::string> found;
+    for (size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1))
+      if (const size_t end = text.find('}', at); end != std::string::npos)
+        found.insert(text.substr(at, end - at + 1));
+    return found;
+  };
   for (const auto& [key, texts] : doc["entries"].items())
-    for (const auto& locale : Localization::AvailableLocales())
+    for (const auto& locale : Localization::AvailableLocales()) {
       EXPECT_TRUE(texts.contains(locale.code)) << key << " has no " << locale.code;
+      if (texts.contains(locale.code) && texts.contains("en")) {
+        EXPECT_EQ(placeholders(texts[locale.code].get<std::string>()),
+                  placeholders(texts["en"].get<std::string>()))
+            << key << " in " << locale.code;
+      }
+    }
   EXPECT_TRUE(Debug::Captured().empty());
   Resources::SetRoot("assets");
   Localization::Reload();

@@ -209,3 +209,46 @@ TEST_F(TextLabelTest, ReplacedMetricsMoveTheLinks) {
 }
 
 }  // namespace
+
+namespace {
+// The lines a label breaks its text into, as text.
+std::vector<std::string> LinesOf(const Text& label) {
+  std::vector<std::string> lines;
+  for (const TextRunBox& b : label.LayoutRuns()) {
+    if (int(lines.size()) <= b.line) lines.resize(size_t(b.line) + 1);
+    lines[size_t(b.line)] += b.text;
+  }
+  return lines;
+}
+}  // namespace
+
+// Chinese and Japanese have no spaces: lines break between their characters, never before closing
+// punctuation or small kana nor after an opening bracket; a zero-width space is a break that shows
+// nothing (Thai words); Latin words inside stay whole.
+TEST_F(TextLabelTest, LinesBreakBetweenCjkCharactersAndAtZeroWidthSpaces) {
+  struct Case {
+    std::string text;
+    float width;  // 10 units a character
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"点击试管选择小球", 40, {"点击试管", "选择小球"}},
+      {"広告を表示します。ボール", 50, {"広告を表示", "します。", "ボール"}},  // not before ー
+      {"「ボール」です", 30, {"「ボー", "ル」で", "す"}},
+      {"Ball Sortは無料です", 60, {"Ball ", "Sortは無", "料です"}},
+      {"กำลัง\u200Bโหลด\u200Bเกม", 50, {"กำลัง", "โหลด", "เกม"}},
+      {"plain words wrap", 110, {"plain words", "wrap"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    label->rectTransform()->set_sizeDelta({c.width, 200});
+    label->set_text(c.text);
+    std::vector<std::string> lines = LinesOf(*label);
+    for (std::string& line : lines)
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::vector<std::string> expected = c.lines;
+    for (std::string& line : expected)
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+    EXPECT_EQ(lines, expected);
+  }
+}

@@ -8,6 +8,7 @@
 
 #include "ServicesFixture.h"
 #include "engine/Localization.h"
+#include "engine/Resources.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "services/consent/ConsentFormDialog.h"
@@ -55,6 +56,12 @@ class LocaleEnvironment {
 
 class PrivacySettingsButtonTest : public ServicesFixture {
  protected:
+  // The captions are entries of the game's string table.
+  void SetUp() override {
+    ServicesFixture::SetUp();
+    engine::Resources::SetRoot(std::string(BALLSORT_SOURCE_DIR) + "/assets");
+    engine::Localization::Reload();
+  }
   void TearDown() override {
     engine::Localization::SetSystemLocale("");
     ServicesFixture::TearDown();
@@ -178,7 +185,9 @@ TEST_F(PrivacySettingsButtonTest, TheCaptionFollowsTheDeviceLanguage) {
        {Case{"de_DE.UTF-8", "Datenschutzeinstellungen"}, Case{"vi_VN", "Cài đặt quyền riêng tư "},
         Case{"pt_BR", "Configurações de privacidade"}, Case{"ru_RU.UTF-8", "Настройки конфиденциальности"},
         Case{"cs_CZ", "Nastavení soukromí"}, Case{"C", "Privacy Settings"},
-        Case{"en_US.UTF-8", "Privacy Settings"}, Case{"@@garbage--", "Privacy Settings"}}) {
+        Case{"en_US.UTF-8", "Privacy Settings"}, Case{"@@garbage--", "Privacy Settings"},
+        Case{"ja_JP.UTF-8", "プライバシー設定"}, Case{"ms_MY", "Tetapan Privasi"}, Case{"zh_TW", "隐私设置"},
+        Case{"nl_NL.UTF-8", "Privacy Settings"}}) {
     SCOPED_TRACE(c.locale);
     engine::Localization::SetSystemLocale(c.locale);
     PrivacySettingsButton* made = PrivacySettingsButton::Build();
