@@ -43,6 +43,7 @@ constexpr Category kCategories[] = {Category::Balls, Category::Tubes, Category::
 // Sprite names of the shop's own art and of the screens' art it reuses.
 constexpr const char* kItemFrame = "shop_item";
 constexpr const char* kItemFrameSelected = "shop_item_selected";
+constexpr const char* kItemBody = "shop_item_body";
 constexpr const char* kTabActive = "btn_blue";
 constexpr const char* kTabIdle = "btn_disabled";
 constexpr const char* kSkinsTabFace = "ribbon_blue";
@@ -56,19 +57,21 @@ constexpr float kTabSpacing = 306;
 constexpr float kGridY = -85;
 constexpr Vector2 kBallCard{860, 290};
 constexpr float kBallRowSpacing = 310;
-constexpr Vector2 kTubeCard{208, 640};
+constexpr Vector2 kTubeCard{208, 720};
 constexpr float kTubeColumnSpacing = 224;
 constexpr Vector2 kBgCard{270, 460};
 constexpr Vector2 kBgSpacing{290, 470};
 constexpr float kCaptionHeight = 56;
-// The lock's veil: the card itself, see-through, so a locked skin still shows what it is.
-constexpr float kLockAlpha = 0.62f;
+// The card's body lies this far inside the rim's outer edge; the lock's veil is the body, dark and
+// see-through.
+constexpr float kBodyInset = 12;
+constexpr Color kLockVeil{0.03f, 0.04f, 0.14f, 0.52f};
 
 // The tube preview: a tube of three balls, at the board's own proportions (one world unit is 100
 // canvas units at the sprite's native size), scaled up to fill the card.
 constexpr int kPreviewCapacity = 3;
 constexpr float kTubeUnit = 100;
-constexpr float kTubePreviewScale = 1.3f;
+constexpr float kTubePreviewScale = 1.4f;
 constexpr BallColor kBallPreviewColours[] = {BallColor::Green, BallColor::Blue, BallColor::Yellow};
 constexpr BallColor kTubePreviewColours[] = {BallColor::Magenta, BallColor::LightBlue, BallColor::Orange};
 
@@ -162,27 +165,37 @@ ShopHandler* LiveShop() {
 OnSelectShopItem* BuildItem(Category category, int index, engine::Transform* grid, Vector2 position, Vector2 size,
                             RectTransform** preview) {
   RectTransform* card = sui::Rect(ShopHandler::ItemName(category, index), grid, position, size);
-  engine::Image* frame = sui::ArtImage(card, kItemFrame, true, Color::FromBytes(0x23, 0x2A, 0x6E));
+  // The frame is a rim with a clear middle (the button's face); the body fills the middle.
+  engine::Image* frame = sui::ArtImage(card, kItemFrame, true, Color::FromBytes(0x4F, 0x5B, 0xB8));
   auto* button = card->gameObject()->AddComponent<engine::Button>();
   button->targetGraphic = frame;
   sui::ArtTints(button);
   // The lock says "locked"; greying the frame under it as well would only muddy the preview.
   button->colors.disabledColor = Color::white();
+  const Vector2 inner{size.x - 2 * kBodyInset, size.y - 2 * kBodyInset};
+  sui::ArtImage(sui::Rect("Body", card, {0, 0}, inner), kItemBody, true, Color::FromBytes(0x1C, 0x21, 0x60))
+      ->raycastTarget = false;
 
   *preview = sui::Rect("Preview", card, {0, kCaptionHeight / 2}, {size.x - 40, size.y - kCaptionHeight - 40});
 
-  RectTransform* caption = sui::Rect("Selected", card, {0, -size.y / 2 + kCaptionHeight / 2 + 18},
-                                    {size.x - 36, kCaptionHeight});
+  // "Selected" with its check in front, centred together under the preview.
+  const float captionWidth = std::min(size.x - 36, 340.0f);
+  RectTransform* caption =
+      sui::Rect("Selected", card, {0, -size.y / 2 + kCaptionHeight / 2 + 18}, {captionWidth, kCaptionHeight});
   const float icon = kCaptionHeight;
-  sui::ArtImage(sui::Rect("Check", caption, {-(size.x - 36) / 2 + icon / 2, 0}, {icon, icon}), "check_done")
+  sui::ArtImage(sui::Rect("Check", caption, {-captionWidth / 2 + icon / 2, 0}, {icon, icon}), "check_done")
       ->raycastTarget = false;
-  sui::FittedLabel(sui::Rect("Label", caption, {icon / 2 + 4, 0}, {size.x - 36 - icon - 8, kCaptionHeight}),
-                  Tr("ShopSelected"), 40, SelectedInk());
+  sui::FittedLabel(sui::Rect("Label", caption, {icon / 2 + 4, 0}, {captionWidth - icon - 8, kCaptionHeight}),
+                   Tr("ShopSelected"), 40, SelectedInk());
 
+  // The lock: a rim over the card's rim (the lottery's highlight swaps it for the gold one), a dark
+  // see-through veil over the preview so a locked skin still shows what it is, and the padlock.
   RectTransform* lockRect = sui::Rect("Lock", card, {0, 0}, size);
-  engine::Image* lock = sui::ArtImage(lockRect, kItemFrame, true, Color::FromBytes(0x0A, 0x0D, 0x2A, 0xA0));
-  lock->color.a = kLockAlpha;
+  engine::Image* lock = sui::ArtImage(lockRect, kItemFrame, true, Color::clear());
   lock->raycastTarget = false;
+  engine::Image* veil = sui::ArtImage(sui::Rect("Veil", lockRect, {0, 0}, inner), kItemBody, true, Color::clear());
+  veil->color = kLockVeil;
+  veil->raycastTarget = false;
   const float padlock = std::min(120.0f, std::min(size.x, size.y) * 0.5f);
   sui::ArtImage(sui::Rect("Padlock", lockRect, {0, kCaptionHeight / 2}, {padlock, padlock}), "icon_lock")
       ->raycastTarget = false;
