@@ -124,6 +124,8 @@ class ShopHandler : public engine::ComponentT<ShopHandler> {
   bool lotteryRunning() const { return lotteryRunning_; }
   // The item the lottery's highlight stands on (-1 between steps and when none runs).
   int lotteryHighlight() const { return lotteryHighlight_; }
+  // Steps the running (or last) lottery has taken.
+  int lotterySteps() const { return lotterySteps_; }
   // The catalogue's items of a category that are locked, in index order.
   std::vector<int> LockedItems(::Category category) const;
   // The item a lottery started now would stop on (-1 when nothing is locked).
