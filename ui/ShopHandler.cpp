@@ -118,6 +118,8 @@ engine::Image* PreviewImage(const std::string& name, engine::Transform* parent, 
   engine::Image* image = sui::Panel(rt, Color::white());
   image->raycastTarget = false;
   image->preserveAspect = true;
+  // Drawn once the catalogue has given it a picture: an empty image would be a white box.
+  image->set_enabled(false);
   return image;
 }
 
@@ -132,6 +134,11 @@ std::shared_ptr<const engine::Sprite> TubePicture(const std::string& templateNam
     if (const engine::SpriteRenderer* main = tube->mainSpriteRenderer.get()) sprite = main->sprite();
   engine::Engine::Current().DestroyImmediate(go);
   return sprite;
+}
+
+void Show(engine::Image* image, std::shared_ptr<const engine::Sprite> sprite) {
+  image->set_enabled(sprite != nullptr);
+  image->sprite = std::move(sprite);
 }
 
 std::shared_ptr<const engine::Sprite> BallPicture(const BallsSet& set, BallColor color) {
@@ -227,7 +234,6 @@ std::string ShopHandler::ItemName(Category category, int index) {
 // Building
 
 ShopHandler* ShopHandler::Build(engine::Transform* parent) {
-  ThemesManager::instance();  // the item counts and the status arrays the grids stand for
   engine::ConstructionScope scope;
   RectTransform* root = sui::DialogRoot(kTemplateName, parent, kSortingOrder);
   auto* shop = root->gameObject()->AddComponent<ShopHandler>();
@@ -712,7 +718,7 @@ void ShopHandler::RefreshPreviews() {
     if (const OnSelectShopItem* item = BallsItems[i].get())
       for (int k = 0; k < 3; ++k)
         if (engine::Image* ball = image(item, "Preview/Ball" + std::to_string(k)))
-          ball->sprite = BallPicture(assets->ballsSets[i], kBallPreviewColours[k]);
+          Show(ball, BallPicture(assets->ballsSets[i], kBallPreviewColours[k]));
 
   // Each tube holds balls of the set in use, so the preview is the board the player will see.
   const int ballSet = currentSelectedBallItem();
@@ -724,10 +730,10 @@ void ShopHandler::RefreshPreviews() {
     const std::string& name = assets->tubesSets[i].darkSetPrefab;
     auto found = tubePictures_.find(name);
     if (found == tubePictures_.end() || !found->second) found = tubePictures_.insert_or_assign(name, TubePicture(name)).first;
-    if (engine::Image* tube = image(item, "Preview/Model/Tube")) tube->sprite = found->second;
+    if (engine::Image* tube = image(item, "Preview/Model/Tube")) Show(tube, found->second);
     for (int k = 0; k < kPreviewCapacity; ++k)
       if (engine::Image* ball = image(item, "Preview/Model/Ball" + std::to_string(k)))
-        ball->sprite = balls ? BallPicture(*balls, kTubePreviewColours[k]) : nullptr;
+        Show(ball, balls ? BallPicture(*balls, kTubePreviewColours[k]) : nullptr);
   }
 
   for (size_t i = 0; i < bgsItems.size() && i < assets->themesSets.size(); ++i)
@@ -736,6 +742,7 @@ void ShopHandler::RefreshPreviews() {
         // A background without a picture is its colour alone, as the board shows it.
         picture->sprite = assets->themesSets[i].themeSprite;
         picture->color = assets->themesSets[i].color;
+        picture->set_enabled(true);
       }
 }
 

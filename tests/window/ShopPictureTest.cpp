@@ -1,14 +1,16 @@
 // The skin shop drawn headless at phone sizes: each card shows its own skin (a ball set's balls, a
 // background's picture, a tube set's tube), the lock dims a locked card without hiding it, and the
-// lottery's highlight lights the card it stands on. With BALLSORT_SHOP_SHOTS=DIR set, the pictures
+// lottery's highlight lights the card it stands on; on a squarer screen everything still fits. With BALLSORT_SHOP_SHOTS=DIR set, the pictures
 // are also written there (shop_<category>_<width>x<height>.png) for a person to look at.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "engine/Localization.h"
+#include "engine/StateDump.h"
 #include "engine/Resources.h"
 #include "engine/backend/sdl/SdlRuntime.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "progress/GemsManager.h"
 #include "scenes/SkinLooks.h"
@@ -33,6 +35,9 @@ class ShopPictureTest : public PictureFixture, public ::testing::WithParamInterf
     ASSERT_TRUE(SdlRuntime::EnsureFonts());
     Resources::SetRoot(std::string(BALLSORT_SOURCE_DIR) + "/assets");
     Localization::Reload();
+    // BALLSORT_SHOP_LOCALE=de (say) draws the pictures in another language.
+    const char* locale = std::getenv("BALLSORT_SHOP_LOCALE");
+    Localization::SetSelectedLocale(locale && *locale ? locale : "en");
     const Vector2 size = GetParam();
     ASSERT_TRUE(Screen::SetResolution(int(size.x), int(size.y)));
     MakeCamera(7, Color::black());
@@ -42,6 +47,20 @@ class ShopPictureTest : public PictureFixture, public ::testing::WithParamInterf
   void TearDown() override {
     Templates::Clear();
     PictureFixture::TearDown();
+  }
+
+  // Every button of the shop lies on the screen, and the unlock button below the skins' frame.
+  void ExpectEverythingOnScreen(const ShopHandler* shop) {
+    const nlohmann::json buttons = engine::StateDump::Build()["shop"]["buttons"];
+    for (const auto& [name, r] : buttons.items()) {
+      EXPECT_GE(r["x"].get<int>(), 0) << name;
+      EXPECT_GE(r["y"].get<int>(), 0) << name;
+      EXPECT_LE(r["x"].get<int>() + r["width"].get<int>(), Screen::width()) << name;
+      EXPECT_LE(r["y"].get<int>() + r["height"].get<int>(), Screen::height()) << name;
+    }
+    const auto* frame = static_cast<const RectTransform*>(shop->skinsContainer->transform()->parent());
+    const auto* unlock = static_cast<const RectTransform*>(shop->unlockButton->transform());
+    EXPECT_LE(unlock->GetScreenRect().yMax(), frame->GetScreenRect().y);
   }
 
   void Shot(const std::string& name) {
@@ -75,6 +94,7 @@ TEST_P(ShopPictureTest, EveryCategoryShowsItsRealSkins) {
   shop->Open();
   Capture();
   Shot("balls");
+  ExpectEverythingOnScreen(shop);
   // The first ball of every card is the set's green ball, base colour at its centre; on the locked
   // card the lock's veil darkens it but leaves it showing.
   const Rgba green = Hex("#3CC452");
@@ -105,7 +125,7 @@ TEST_P(ShopPictureTest, EveryCategoryShowsItsRealSkins) {
   const auto* rt = static_cast<const RectTransform*>(shop->BallsItems[2]->transform());
   const Rect r = rt->GetScreenRect();
   // The gold band of the rim lies 9.5 canvas units inside the card's edge (sampled on its left side).
-  const float unit = float(Screen::width()) / 1080.0f;
+  const float unit = shop->GetComponent<Canvas>()->scaleFactor();
   EXPECT_LE(PixelAtScreen(r.x + 9.5f * unit, r.center().y).DistanceTo(Hex("#FFC21A")), 30);
   // Between steps the rim is the card's own indigo again.
   shop->BallsItems[2]->OnRandomUnSelectItem();
@@ -113,7 +133,7 @@ TEST_P(ShopPictureTest, EveryCategoryShowsItsRealSkins) {
   EXPECT_LE(PixelAtScreen(r.x + 9.5f * unit, r.center().y).DistanceTo(Hex("#4F5BB8")), 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShopPictureTest, ::testing::Values(Vector2{540, 960}, Vector2{1080, 1920}),
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShopPictureTest, ::testing::Values(Vector2{540, 960}, Vector2{1080, 1920}, Vector2{768, 1024}),
                          [](const ::testing::TestParamInfo<Vector2>& info) {
                            return std::to_string(int(info.param.x)) + "x" + std::to_string(int(info.param.y));
                          });
