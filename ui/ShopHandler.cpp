@@ -542,7 +542,13 @@ void ShopHandler::OnShopItemSelected(int index, Category category) {
   const std::vector<engine::Ref<OnSelectShopItem>>& items = Items(category);
   for (size_t i = 0; i < items.size(); ++i)
     if (OnSelectShopItem* item = items[i].get(); item && int(i) != index) item->OnUnSelectItem();
-  ThemesManager::instance()->SetSelectedItem(category, index);
+  // Showing a category marks its selected item again; telling ThemesManager then would only make the
+  // board throw away its pooled balls or tubes for the same look.
+  ThemesManager* themes = ThemesManager::instance();
+  const std::vector<bool>& status = themes->Status(category);
+  const bool alreadyInUse = themes->Selected(category) == index && size_t(index) < status.size() &&
+                            !status[size_t(index)];
+  if (!alreadyInUse) themes->SetSelectedItem(category, index);
   if (ShopUnlockButton* unlock = unlockButton.get()) unlock->SetCategory(category, GetUnlockPriceForCategory(category));
   // The lottery keeps the button to itself until it has finished.
   if (lotteryRunning_)

@@ -107,6 +107,12 @@ class ShopHandlerTest : public SkinsFixture {
     }
     return seen;
   }
+  // The stored ball status as the game reads it (a missing string is the fresh "200").
+  static std::string StoredBallsAsRead() {
+    std::string s = PlayerPrefsG::GetString(ThemesManager::ballsKey, "2");
+    while (s.size() < size_t(ThemesManager::ballsSetsCount)) s += '0';
+    return s;
+  }
   static json ShopDump() { return engine::StateDump::Build()["shop"]; }
   static std::vector<bool> LockedFlags(const ShopHandler* shop, Category category) {
     std::vector<bool> flags;
@@ -336,7 +342,7 @@ TEST_F(ShopHandlerTest, TooFewGemsUnlockNothing) {
   GemsManager::SubtractGems(200);
   RunLottery(shop);
   EXPECT_EQ(GemsManager::Gems(), 250);
-  EXPECT_EQ(Stored(ThemesManager::ballsKey), "200");
+  EXPECT_EQ(StoredBallsAsRead(), "200");
   EXPECT_EQ(LockedFlags(shop, Category::Balls), (std::vector<bool>{false, true, true}));
   // The button says the price is out of reach rather than inviting a lottery that cannot pay out.
   EXPECT_FALSE(shop->unlockButton->interactable());
@@ -397,7 +403,7 @@ TEST_F(ShopHandlerTest, TapsDuringTheLotteryWinNothingTwice) {
   EXPECT_FALSE(shop->lotteryRunning());
   EXPECT_EQ(GemsManager::Gems(), 1400) << "paid once";
   EXPECT_EQ(Stored(ThemesManager::tubesKey), "1102");
-  EXPECT_EQ(Stored(ThemesManager::ballsKey), "200") << "no ball set was won on the side";
+  EXPECT_EQ(StoredBallsAsRead(), "200") << "no ball set was won on the side";
   EXPECT_EQ(shop->shownCategory(), Category::Tubes) << "the lottery shows the category it was for";
   EXPECT_EQ(shop->unlockButton->price, 700);
   EXPECT_TRUE(shop->unlockButton->interactable());
@@ -413,7 +419,7 @@ TEST_F(ShopHandlerTest, ClosingDuringTheLotteryWinsAndPaysNothing) {
   EXPECT_TRUE(ads->bannerVisible());
   Seconds(6);
   EXPECT_EQ(GemsManager::Gems(), 300);
-  EXPECT_EQ(Stored(ThemesManager::ballsKey), "200");
+  EXPECT_EQ(StoredBallsAsRead(), "200");
 
   shop->Open();
   Frames(1);
@@ -494,11 +500,23 @@ TEST_F(ShopHandlerTest, ABoughtBallSetIsWhatTheNextBoardIsMadeOf) {
   ASSERT_FALSE(gm()->stacks.empty());
   EXPECT_EQ(ballSets(), (std::set<std::string>{"ball_set1"}));
 
+  // Looking through the shop changes nothing: the board keeps its pooled tubes and balls.
+  gm()->ClearCurrentLevel();
+  const size_t pooledTubes = gm()->StackObjectPool.size();
+  const size_t pooledBalls = gm()->BallBehaviourPool.size();
+  ASSERT_GT(pooledBalls, 0u);
   GemsManager::AddGems(300);
   ShopHandler* shop = OpenShop(false);
+  for (const char* tab : {ShopHandler::kTubesTabName, ShopHandler::kBgsTabName, ShopHandler::kBallsTabName})
+    ASSERT_TRUE(engine::EventSystem::PressByName(tab));
+  TapItem(shop, Category::Balls, 0);
+  EXPECT_EQ(gm()->StackObjectPool.size(), pooledTubes);
+  EXPECT_EQ(gm()->BallBehaviourPool.size(), pooledBalls);
+
   ASSERT_TRUE(engine::EventSystem::PressByName(ShopHandler::kUnlockButtonName));
   RunLottery(shop);
   ASSERT_EQ(ThemesManager::instance()->selectedBall, 2);
+  EXPECT_TRUE(gm()->BallBehaviourPool.empty()) << "balls of the old set are not reused";
   shop->Close();
 
   gm()->LoadCurrentLevel(false);
