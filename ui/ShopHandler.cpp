@@ -110,8 +110,8 @@ const std::vector<int>& Prices(Category category) {
   return ShopHandler::bgsPrices;
 }
 
-engine::Image* PreviewImage(const std::string& name, engine::Transform* parent, Vector2 position, Vector2 size,
-                            Vector2 pivot = {0.5f, 0.5f}) {
+engine::Image* PreviewImage(const std::string& name, engine::Transform* parent, Vector2 position,
+                            Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
   RectTransform* rt = sui::Rect(name, parent, position, size);
   rt->set_pivot(pivot);
   rt->set_anchoredPosition(position);
@@ -151,7 +151,9 @@ nlohmann::json ScreenRect(const engine::Component* c) {
   const auto* rt = c ? dynamic_cast<const RectTransform*>(c->transform()) : nullptr;
   if (!rt) return nullptr;
   const engine::Rect r = rt->GetScreenRect();
-  return {{"x", std::lround(r.x)}, {"y", std::lround(r.y)}, {"width", std::lround(r.width)},
+  return {{"x", std::lround(r.x)},
+          {"y", std::lround(r.y)},
+          {"width", std::lround(r.width)},
           {"height", std::lround(r.height)}};
 }
 
@@ -169,8 +171,8 @@ ShopHandler* LiveShop() {
 
 // One item card: the frame (the button's face), the preview (filled by the shop from the catalogue),
 // the "Selected" caption and the lock.
-OnSelectShopItem* BuildItem(Category category, int index, engine::Transform* grid, Vector2 position, Vector2 size,
-                            RectTransform** preview) {
+OnSelectShopItem* BuildItem(Category category, int index, engine::Transform* grid, Vector2 position,
+                            Vector2 size, RectTransform** preview) {
   RectTransform* card = sui::Rect(ShopHandler::ItemName(category, index), grid, position, size);
   // The frame is a rim with a clear middle (the button's face); the body fills the middle.
   engine::Image* frame = sui::ArtImage(card, kItemFrame, true, Color::FromBytes(0x4F, 0x5B, 0xB8));
@@ -200,7 +202,8 @@ OnSelectShopItem* BuildItem(Category category, int index, engine::Transform* gri
   RectTransform* lockRect = sui::Rect("Lock", card, {0, 0}, size);
   engine::Image* lock = sui::ArtImage(lockRect, kItemFrame, true, Color::clear());
   lock->raycastTarget = false;
-  engine::Image* veil = sui::ArtImage(sui::Rect("Veil", lockRect, {0, 0}, inner), kItemBody, true, Color::clear());
+  engine::Image* veil =
+      sui::ArtImage(sui::Rect("Veil", lockRect, {0, 0}, inner), kItemBody, true, Color::clear());
   veil->color = kLockVeil;
   veil->raycastTarget = false;
   const float padlock = std::min(120.0f, std::min(size.x, size.y) * 0.5f);
@@ -251,20 +254,22 @@ ShopHandler* ShopHandler::Build(engine::Transform* parent) {
   RectTransform* pill = sui::Rect("ShopGemsPill", container, {250, -110}, {300, 112}, {0, 1});
   sui::ArtImage(pill, "panel_pill", true, Color::FromBytes(0x0A, 0x0D, 0x2A, 0xC0))->raycastTarget = false;
   sui::ArtImage(sui::Rect("Gem", pill, {-150, 0}, {150, 150}), "gem_badge")->raycastTarget = false;
-  shop->gemsText = sui::FittedLabel(sui::Rect(kGemsLabelName, pill, {30, 0}, {200, 80}), "0", 56, Color::white());
-  shop->backBtn = sui::RoundButton(kCloseButtonName, container, {-110, -110}, 150, sui::Red(), "icon_close", 0.7f,
-                                  {1, 1});
+  shop->gemsText =
+      sui::FittedLabel(sui::Rect(kGemsLabelName, pill, {30, 0}, {200, 80}), "0", 56, Color::white());
+  shop->backBtn = sui::RoundButton(kCloseButtonName, container, {-110, -110}, 150, sui::Red(), "icon_close",
+                                   0.7f, {1, 1});
 
   // The popup frame that holds the skins, its ribbon the skins tab.
   RectTransform* frame = sui::Rect("ShopFrame", container, kFramePosition, kFrameSize);
   sui::ArtImage(frame, "popup_frame", true, Color::white());
-  RectTransform* ribbon = sui::Rect(kSkinsTabName, frame, {0, kFrameSize.y / 2 - 20}, {kFrameSize.x + 80, 200});
+  RectTransform* ribbon =
+      sui::Rect(kSkinsTabName, frame, {0, kFrameSize.y / 2 - 20}, {kFrameSize.x + 80, 200});
   shop->skinBtnImage = sui::ArtImage(ribbon, kSkinsTabFace, true, sui::Blue().outline);
   auto* skinsTab = ribbon->gameObject()->AddComponent<engine::Button>();
   skinsTab->targetGraphic = shop->skinBtnImage.get();
   sui::ArtTints(skinsTab);
   sui::OutlinedLabel("Title", ribbon, {0, 18}, {kFrameSize.x + 80 - 300, 76}, Tr("ShopSkins"), 64,
-                    Color::white(), sui::Blue().outline);
+                     Color::white(), sui::Blue().outline);
 
   RectTransform* skins = sui::Rect("ShopSkins", frame, {0, 0}, kFrameSize);
   shop->skinsContainer = skins->gameObject();
@@ -291,16 +296,18 @@ ShopHandler* ShopHandler::Build(engine::Transform* parent) {
   shop->tubesItemsContainer = tubes->gameObject();
   const float tubeHeight = (float(kPreviewCapacity) + 0.5f) * kTubeUnit;
   for (int i = 0; i < ThemesManager::tubesCount; ++i) {
-    shop->tubesItems.emplace_back(BuildItem(Category::Tubes, i, tubes,
-                                            {kTubeColumnSpacing * (float(i) - 1.5f), 0}, kTubeCard, &preview));
+    shop->tubesItems.emplace_back(BuildItem(
+        Category::Tubes, i, tubes, {kTubeColumnSpacing * (float(i) - 1.5f), 0}, kTubeCard, &preview));
     // The tube's origin is its rim; slot k's centre is 0.7 units above the bottom, one unit apart.
     RectTransform* model = sui::Rect("Model", preview, {0, 0}, {1.25f * kTubeUnit, tubeHeight});
     model->set_localScale({kTubePreviewScale, kTubePreviewScale, 1});
-    engine::Image* tube = PreviewImage("Tube", model, {0, tubeHeight / 2}, {1.25f * kTubeUnit, tubeHeight}, {0.5f, 1});
+    engine::Image* tube =
+        PreviewImage("Tube", model, {0, tubeHeight / 2}, {1.25f * kTubeUnit, tubeHeight}, {0.5f, 1});
     tube->type = engine::Image::Type::Sliced;
     tube->preserveAspect = false;
     for (int k = 0; k < kPreviewCapacity; ++k)
-      PreviewImage("Ball" + std::to_string(k), model, {0, tubeHeight / 2 - tubeHeight + 0.7f * kTubeUnit + float(k) * kTubeUnit},
+      PreviewImage("Ball" + std::to_string(k), model,
+                   {0, tubeHeight / 2 - tubeHeight + 0.7f * kTubeUnit + float(k) * kTubeUnit},
                    {kTubeUnit, kTubeUnit});
   }
 
@@ -324,10 +331,10 @@ ShopHandler* ShopHandler::Build(engine::Transform* parent) {
   sui::ArtTints(unlockBtn);
   unlockBtn->colors.disabledColor = Color::white();  // the grey face is the disabled look
   sui::OutlinedLabel("Label", unlockRect, {-120, 8}, {380, 100}, Tr("ShopUnlock"), 60, Color::white(),
-                    sui::Green().outline);
+                     sui::Green().outline);
   sui::ArtImage(sui::Rect("Gem", unlockRect, {120, 12}, {96, 96}), "icon_gem")->raycastTarget = false;
   engine::Text* price = sui::OutlinedLabel("Price", unlockRect, {245, 8}, {150, 100}, "", 60, Color::white(),
-                                          sui::Green().outline);
+                                           sui::Green().outline);
   auto* unlock = unlockRect->gameObject()->AddComponent<ShopUnlockButton>();
   unlock->priceText = price;
   unlock->btn = unlockBtn;
@@ -337,13 +344,14 @@ ShopHandler* ShopHandler::Build(engine::Transform* parent) {
   unlock->unusableFace = engine::Sprites::Find("btn_disabled");
   shop->unlockButton = unlock;
 
-  shop->messageText =
-      sui::FittedLabel(sui::Rect(kMessageName, container, {0, 64}, {900, 72}, {0.5f, 0}), "", 44, Color::white());
+  shop->messageText = sui::FittedLabel(sui::Rect(kMessageName, container, {0, 64}, {900, 72}, {0.5f, 0}), "",
+                                       44, Color::white());
 
   shop->selectedSkinsSprite = engine::Sprites::Find(kSkinsTabFace);
   shop->selectedSkinItemSprite = engine::Sprites::Find(kItemFrameSelected);
   shop->unSelectedSkinItemSprite = engine::Sprites::Find(kItemFrame);
-  shop->selectedBallsSprite = shop->selectedTubeSprite = shop->selectedBgSprite = engine::Sprites::Find(kTabActive);
+  shop->selectedBallsSprite = shop->selectedTubeSprite = shop->selectedBgSprite =
+      engine::Sprites::Find(kTabActive);
   shop->unSelectedBallsSprite = shop->unSelectedTubeSprite = shop->unSelectedBgSprite =
       engine::Sprites::Find(kTabIdle);
 
@@ -358,7 +366,8 @@ ShopHandler* ShopHandler::Build(engine::Transform* parent) {
 }
 
 void ShopHandler::RegisterTemplate() {
-  engine::Templates::Register(kTemplateName, [](engine::Transform* parent) { return Build(parent)->gameObject(); });
+  engine::Templates::Register(kTemplateName,
+                              [](engine::Transform* parent) { return Build(parent)->gameObject(); });
 }
 
 // ----------------------------------------------------------------------------------------------------
@@ -381,7 +390,8 @@ void ShopHandler::Awake() {
       if (!item) continue;
       const bool locked = i < status.size() && status[i];
       if (item->isLocked != locked) {
-        item->Init(int(i), category, locked, item->onItemSelected, selectedSkinItemSprite, unSelectedSkinItemSprite);
+        item->Init(int(i), category, locked, item->onItemSelected, selectedSkinItemSprite,
+                   unSelectedSkinItemSprite);
       }
       // Only the look: the selection is already made, and telling ThemesManager again would loop.
       if (int(i) == selected)
@@ -444,15 +454,22 @@ void ShopHandler::LateUpdate() {
 void ShopHandler::SetUp() {
   if (setUp_) return;
   setUp_ = true;
-  skinsCategoryBtn = skinBtnImage ? skinBtnImage->GetComponent<engine::Button>() : nullptr;
-  ballsBtn = ballsBtnCategory ? ballsBtnCategory->GetComponent<engine::Button>() : nullptr;
-  tubesBtn = tubesBtnCategory ? tubesBtnCategory->GetComponent<engine::Button>() : nullptr;
-  bgsBtn = bgsBtnCategory ? bgsBtnCategory->GetComponent<engine::Button>() : nullptr;
-  if (engine::Button* b = backBtn.get()) b->onClick.AddListener(this, &ShopHandler::OnCloseShop);
-  if (engine::Button* b = skinsCategoryBtn.get()) b->onClick.AddListener(this, &ShopHandler::OnClickSkinCategory);
-  if (engine::Button* b = ballsBtn.get()) b->onClick.AddListener(this, &ShopHandler::OnClickOnBallsCategory);
-  if (engine::Button* b = tubesBtn.get()) b->onClick.AddListener(this, &ShopHandler::OnClickOnTubesCategory);
-  if (engine::Button* b = bgsBtn.get()) b->onClick.AddListener(this, &ShopHandler::OnClickOnBgsCategory);
+  // A copy of a set-up shop has its buttons wired already (to the copy): wire them once.
+  if (!wired_) {
+    wired_ = true;
+    skinsCategoryBtn = skinBtnImage ? skinBtnImage->GetComponent<engine::Button>() : nullptr;
+    ballsBtn = ballsBtnCategory ? ballsBtnCategory->GetComponent<engine::Button>() : nullptr;
+    tubesBtn = tubesBtnCategory ? tubesBtnCategory->GetComponent<engine::Button>() : nullptr;
+    bgsBtn = bgsBtnCategory ? bgsBtnCategory->GetComponent<engine::Button>() : nullptr;
+    if (engine::Button* b = backBtn.get()) b->onClick.AddListener(this, &ShopHandler::OnCloseShop);
+    if (engine::Button* b = skinsCategoryBtn.get())
+      b->onClick.AddListener(this, &ShopHandler::OnClickSkinCategory);
+    if (engine::Button* b = ballsBtn.get())
+      b->onClick.AddListener(this, &ShopHandler::OnClickOnBallsCategory);
+    if (engine::Button* b = tubesBtn.get())
+      b->onClick.AddListener(this, &ShopHandler::OnClickOnTubesCategory);
+    if (engine::Button* b = bgsBtn.get()) b->onClick.AddListener(this, &ShopHandler::OnClickOnBgsCategory);
+  }
 
   // Only the catalogue's items have cards: flags stored past its end stand for nothing.
   engine::Ref<ShopHandler> self(this);
@@ -546,10 +563,11 @@ void ShopHandler::OnShopItemSelected(int index, Category category) {
   // board throw away its pooled balls or tubes for the same look.
   ThemesManager* themes = ThemesManager::instance();
   const std::vector<bool>& status = themes->Status(category);
-  const bool alreadyInUse = themes->Selected(category) == index && size_t(index) < status.size() &&
-                            !status[size_t(index)];
+  const bool alreadyInUse =
+      themes->Selected(category) == index && size_t(index) < status.size() && !status[size_t(index)];
   if (!alreadyInUse) themes->SetSelectedItem(category, index);
-  if (ShopUnlockButton* unlock = unlockButton.get()) unlock->SetCategory(category, GetUnlockPriceForCategory(category));
+  if (ShopUnlockButton* unlock = unlockButton.get())
+    unlock->SetCategory(category, GetUnlockPriceForCategory(category));
   // The lottery keeps the button to itself until it has finished.
   if (lotteryRunning_)
     if (ShopUnlockButton* unlock = unlockButton.get()) unlock->BtnInteractiveStatus(false);
@@ -653,12 +671,13 @@ engine::Routine ShopHandler::TryUnlock(Category category, int price) {
   if (price > 0 && GemsManager::CanSubtractGems(price) && stillLocked) {
     ThemesManager::instance()->SetSelectedItem(category, current);
     if (OnSelectShopItem* item = Items(category)[size_t(current)].get())
-      item->Init(current, category, false, item->onItemSelected, selectedSkinItemSprite, unSelectedSkinItemSprite);
+      item->Init(current, category, false, item->onItemSelected, selectedSkinItemSprite,
+                 unSelectedSkinItemSprite);
     OnShopItemSelected(current, category);
     GemsManager::SubtractGems(price);
     SelectSkinCategory(category);
-    engine::Debug::Log(fmt::format("ShopHandler: {} item {} unlocked for {} gems", ThemesManager::CategoryName(category),
-                                   current, price));
+    engine::Debug::Log(fmt::format("ShopHandler: {} item {} unlocked for {} gems",
+                                   ThemesManager::CategoryName(category), current, price));
   }
   // The button now says what the next unlock costs and whether the balance covers it.
   RefreshUnlockButton();
@@ -728,14 +747,16 @@ void ShopHandler::RefreshPreviews() {
 
   // Each tube holds balls of the set in use, so the preview is the board the player will see.
   const int ballSet = currentSelectedBallItem();
-  const BallsSet* balls =
-      ballSet >= 0 && size_t(ballSet) < assets->ballsSets.size() ? &assets->ballsSets[size_t(ballSet)] : nullptr;
+  const BallsSet* balls = ballSet >= 0 && size_t(ballSet) < assets->ballsSets.size()
+                              ? &assets->ballsSets[size_t(ballSet)]
+                              : nullptr;
   for (size_t i = 0; i < tubesItems.size() && i < assets->tubesSets.size(); ++i) {
     const OnSelectShopItem* item = tubesItems[i].get();
     if (!item) continue;
     const std::string& name = assets->tubesSets[i].darkSetPrefab;
     auto found = tubePictures_.find(name);
-    if (found == tubePictures_.end() || !found->second) found = tubePictures_.insert_or_assign(name, TubePicture(name)).first;
+    if (found == tubePictures_.end() || !found->second)
+      found = tubePictures_.insert_or_assign(name, TubePicture(name)).first;
     if (engine::Image* tube = image(item, "Preview/Model/Tube")) Show(tube, found->second);
     for (int k = 0; k < kPreviewCapacity; ++k)
       if (engine::Image* ball = image(item, "Preview/Model/Ball" + std::to_string(k)))
@@ -790,18 +811,24 @@ const std::vector<engine::Ref<OnSelectShopItem>>& ShopHandler::Items(Category ca
 // Copies, dump, script
 
 void ShopHandler::RemapReferences(const engine::CloneMap& map) {
-  for (engine::Ref<engine::GameObject>* r : {&shopContainer, &skinsContainer, &ballsItemsContainer,
-                                             &tubesItemsContainer, &bgsItemsContainer})
+  for (engine::Ref<engine::GameObject>* r :
+       {&shopContainer, &skinsContainer, &ballsItemsContainer, &tubesItemsContainer, &bgsItemsContainer})
     r->Remap(map);
   for (engine::Ref<engine::Image>* r : {&skinBtnImage, &ballsBtnCategory, &tubesBtnCategory, &bgsBtnCategory})
     r->Remap(map);
-  for (engine::Ref<engine::Button>* r : {&backBtn, &skinsCategoryBtn, &ballsBtn, &tubesBtn, &bgsBtn}) r->Remap(map);
+  for (engine::Ref<engine::Button>* r : {&backBtn, &skinsCategoryBtn, &ballsBtn, &tubesBtn, &bgsBtn})
+    r->Remap(map);
   for (auto* list : {&BallsItems, &tubesItems, &bgsItems})
     for (auto& item : *list) item.Remap(map);
   unlockButton.Remap(map);
   gemsText.Remap(map);
   messageText.Remap(map);
   closed.Remap(map);
+  // The copy's items need their callback into the copy, and a lottery never runs on in a copy.
+  setUp_ = false;
+  lotteryRunning_ = false;
+  lotteryHighlight_ = -1;
+  lottery_ = {};
 }
 
 nlohmann::json ShopHandler::DumpState() const {
@@ -811,7 +838,8 @@ nlohmann::json ShopHandler::DumpState() const {
   out["category"] = ThemesManager::CategoryName(shown_);
   out["gems"] = GemsManager::Gems();
   json prices = json::object();
-  for (Category category : kCategories) prices[ThemesManager::CategoryName(category)] = GetUnlockPriceForCategory(category);
+  for (Category category : kCategories)
+    prices[ThemesManager::CategoryName(category)] = GetUnlockPriceForCategory(category);
   out["prices"] = prices;
   out["lottery"] = {{"running", lotteryRunning_},
                     {"category", ThemesManager::CategoryName(lotteryCategory_)},

@@ -156,6 +156,7 @@ class ShopHandler : public engine::ComponentT<ShopHandler> {
   static int NextLocked(const std::vector<int>& locked, int current);
 
   bool setUp_ = false;
+  bool wired_ = false;
   ::Category shown_ = ::Category::Balls;
   bool lotteryRunning_ = false;
   ::Category lotteryCategory_ = ::Category::Balls;

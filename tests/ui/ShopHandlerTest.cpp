@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,8 +160,9 @@ TEST_F(ShopHandlerTest, FirstOpeningShowsTheBallsWithItemZeroSelectedAtThreeHund
     EXPECT_EQ(item["locked"], !first) << item;
     EXPECT_GT(item["rect"]["width"].get<int>(), 0);
   }
-  for (const char* name : {ShopHandler::kCloseButtonName, ShopHandler::kBallsTabName, ShopHandler::kTubesTabName,
-                           ShopHandler::kBgsTabName, ShopHandler::kUnlockButtonName})
+  for (const char* name :
+       {ShopHandler::kCloseButtonName, ShopHandler::kBallsTabName, ShopHandler::kTubesTabName,
+        ShopHandler::kBgsTabName, ShopHandler::kUnlockButtonName})
     EXPECT_TRUE(dump["buttons"].contains(name)) << name;
   EXPECT_FALSE(engine::EventSystem::PressByName(ShopHandler::kUnlockButtonName));
 
@@ -197,13 +198,22 @@ TEST_F(ShopHandlerTest, PriceRisesWithEveryUnlockAndIsZeroWhenNothingIsLeft) {
     int price;
   };
   const Case cases[] = {
-      {Category::Balls, "200", 300},     {Category::Balls, "120", 400},     {Category::Balls, "112", 0},
-      {Category::Tubes, "2000", 500},    {Category::Tubes, "0210", 600},    {Category::Tubes, "1012", 700},
-      {Category::Tubes, "1211", 0},      {Category::Bgs, "200000", 800},    {Category::Bgs, "120000", 900},
-      {Category::Bgs, "002011", 1000},   {Category::Bgs, "211100", 1100},   {Category::Bgs, "111120", 1200},
+      {Category::Balls, "200", 300},
+      {Category::Balls, "120", 400},
+      {Category::Balls, "112", 0},
+      {Category::Tubes, "2000", 500},
+      {Category::Tubes, "0210", 600},
+      {Category::Tubes, "1012", 700},
+      {Category::Tubes, "1211", 0},
+      {Category::Bgs, "200000", 800},
+      {Category::Bgs, "120000", 900},
+      {Category::Bgs, "002011", 1000},
+      {Category::Bgs, "211100", 1100},
+      {Category::Bgs, "111120", 1200},
       {Category::Bgs, "111112", 0},
       // Flags stored past the catalogue stand for nothing.
-      {Category::Balls, "2000111", 300}, {Category::Tubes, "21110000", 0},
+      {Category::Balls, "2000111", 300},
+      {Category::Tubes, "21110000", 0},
   };
   ShopHandler* shop = OpenShop(false);
   for (const Case& c : cases) {
@@ -229,7 +239,9 @@ TEST_F(ShopHandlerTest, TheLotteryStopsOnTheTwelfthLockedItemItVisits) {
     std::vector<int> steps;  // the items the highlight stands on, in order
   };
   const Case cases[] = {
-      {"two locked tubes alternate and stop on the later", Category::Tubes, "2100",
+      {"two locked tubes alternate and stop on the later",
+       Category::Tubes,
+       "2100",
        {2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3}},
       {"fresh balls", Category::Balls, "200", {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}},
       {"fresh backgrounds", Category::Bgs, "200000", {1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2}},

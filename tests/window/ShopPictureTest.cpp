@@ -1,21 +1,22 @@
 // The skin shop drawn headless at phone sizes: each card shows its own skin (a ball set's balls, a
 // background's picture, a tube set's tube), the lock dims a locked card without hiding it, and the
-// lottery's highlight lights the card it stands on; on a squarer screen everything still fits. With BALLSORT_SHOP_SHOTS=DIR set, the pictures
-// are also written there (shop_<category>_<width>x<height>.png) for a person to look at.
+// lottery's highlight lights the card it stands on; on a squarer screen everything still fits. With
+// BALLSORT_SHOP_SHOTS=DIR set, the pictures are also written there (shop_<category>_<width>x<height>.png) for
+// a person to look at.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "engine/Localization.h"
-#include "engine/StateDump.h"
 #include "engine/Resources.h"
+#include "engine/StateDump.h"
+#include "engine/Templates.h"
 #include "engine/backend/sdl/SdlRuntime.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "progress/GemsManager.h"
 #include "scenes/SkinLooks.h"
 #include "scenes/StackScene.h"
-#include "engine/Templates.h"
 #include "tests/progress/ProgressFixture.h"
 #include "tests/window/PictureFixture.h"
 #include "ui/OnSelectShopItem.h"
@@ -133,7 +134,8 @@ TEST_P(ShopPictureTest, EveryCategoryShowsItsRealSkins) {
   EXPECT_LE(PixelAtScreen(r.x + 9.5f * unit, r.center().y).DistanceTo(Hex("#4F5BB8")), 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShopPictureTest, ::testing::Values(Vector2{540, 960}, Vector2{1080, 1920}, Vector2{768, 1024}),
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShopPictureTest,
+                         ::testing::Values(Vector2{540, 960}, Vector2{1080, 1920}, Vector2{768, 1024}),
                          [](const ::testing::TestParamInfo<Vector2>& info) {
                            return std::to_string(int(info.param.x)) + "x" + std::to_string(int(info.param.y));
                          });
