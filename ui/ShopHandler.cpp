@@ -411,6 +411,7 @@ void ShopHandler::Start() {
 void ShopHandler::OnEnable() {
   if (instance.get() != this) return;
   if (GameObject* content = shopContainer.get()) content->SetActive(true);
+  FitCanvas();
   if (MaxManager* ads = MaxManager::instance.get()) ads->BannerHide();
   ApplyTexts();
   RefreshPreviews();
@@ -429,6 +430,8 @@ void ShopHandler::OnDisable() {
     // the button must not stay as the routine left them.
     for (const auto& ref : Items(lotteryCategory_))
       if (OnSelectShopItem* item = ref.get()) item->OnRandomUnSelectItem();
+    // Deactivating the object stops the routine; disabling the component alone would not.
+    if (lottery_) StopCoroutine(lottery_);
     lotteryRunning_ = false;
     lotteryHighlight_ = -1;
     lottery_ = {};
@@ -441,6 +444,10 @@ void ShopHandler::OnDestroy() {
 }
 
 void ShopHandler::LateUpdate() {
+  FitCanvas();
+}
+
+void ShopHandler::FitCanvas() {
   // On a screen wider than 9:16 the shop would run off the bottom if it kept to the width.
   engine::Canvas* canvas = GetComponent<engine::Canvas>();
   if (!canvas) return;

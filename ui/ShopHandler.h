@@ -146,6 +146,7 @@ class ShopHandler : public engine::ComponentT<ShopHandler> {
 
  private:
   void SetUp();
+  void FitCanvas();
   engine::Routine TryUnlock(::Category category, int price);
   void FinishLottery();
   void RefreshPreviews();

@@ -438,6 +438,15 @@ TEST_F(ShopHandlerTest, ClosingDuringTheLotteryWinsAndPaysNothing) {
   EXPECT_FALSE(shop->lotteryRunning());
   for (const auto& item : shop->BallsItems) EXPECT_FALSE(item->isHighlighted());
   EXPECT_TRUE(shop->unlockButton->interactable()) << "the button is not left stuck";
+  // Switching the shop's component off (not its object) stops the lottery just the same.
+  ASSERT_TRUE(engine::EventSystem::PressByName(ShopHandler::kUnlockButtonName));
+  Seconds(1);
+  shop->set_enabled(false);
+  Seconds(6);
+  EXPECT_EQ(GemsManager::Gems(), 300);
+  EXPECT_FALSE(shop->lotteryRunning());
+  shop->set_enabled(true);
+
   ASSERT_TRUE(engine::EventSystem::PressByName(ShopHandler::kUnlockButtonName));
   RunLottery(shop);
   EXPECT_EQ(GemsManager::Gems(), 0);
