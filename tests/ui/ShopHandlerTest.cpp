@@ -454,13 +454,23 @@ TEST_F(ShopHandlerTest, ClosingDuringTheLotteryWinsAndPaysNothing) {
 }
 
 TEST_F(ShopHandlerTest, StoredFlagsPastTheCatalogueAreIgnored) {
-  // A selection past the catalogue (ThemesManager keeps item 0 and says so) and unlock flags for items
-  // that do not exist: only the catalogue's items have cards, count for the price, or can be won.
+  // Selections past the catalogue (ThemesManager keeps item 0 and says so once) and unlock flags for
+  // items that do not exist: only the catalogue's items have cards, count for the price, or can be won.
   PlayerPrefsG::SetString(ThemesManager::ballsKey, "20000002");
   PlayerPrefsG::SetString(ThemesManager::tubesKey, "21000001111");
+  PlayerPrefsG::SetString(ThemesManager::backgroundsKey, "00000002");
   GemsManager::AddGems(5000);
   ShopHandler* shop = OpenShop(false);
   EXPECT_EQ(ShopLogLines(), 0);
+  // One line for each string that selects past the catalogue, and none for the flags past it.
+  int warnings = 0;
+  for (const auto& line : engine::Debug::Captured())
+    if (line.level != engine::LogLevel::Info) ++warnings;
+  EXPECT_EQ(warnings, 2);
+  EXPECT_TRUE(Warned("BallsStatus \"20000002\" selects item 7 of 3"));
+  EXPECT_TRUE(Warned("BackgroundsStatus \"00000002\" selects no item"));
+  EXPECT_EQ(shop->GetUnlockPriceForCategory(Category::Bgs), 800);
+  EXPECT_EQ(shop->LockedItems(Category::Bgs), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(LockedFlags(shop, Category::Balls), (std::vector<bool>{false, true, true}));
   EXPECT_EQ(shop->GetUnlockPriceForCategory(Category::Balls), 300);
   EXPECT_EQ(shop->LotteryStopItem(Category::Balls), 2);
