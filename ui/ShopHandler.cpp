@@ -23,6 +23,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "progress/GemsManager.h"
+#include "progress/SoundManager.h"
 #include "services/MaxManager.h"
 #include "services/ServicesUi.h"
 #include "ui/OnSelectShopItem.h"
@@ -476,6 +477,19 @@ void ShopHandler::SetUp() {
     if (engine::Button* b = tubesBtn.get())
       b->onClick.AddListener(this, &ShopHandler::OnClickOnTubesCategory);
     if (engine::Button* b = bgsBtn.get()) b->onClick.AddListener(this, &ShopHandler::OnClickOnBgsCategory);
+    // Every button of the game clicks when pressed; the shop's are no exception.
+    std::vector<engine::Button*> clicking = {backBtn.get(), skinsCategoryBtn.get(), ballsBtn.get(),
+                                             tubesBtn.get(), bgsBtn.get()};
+    if (ShopUnlockButton* unlock = unlockButton.get()) clicking.push_back(unlock->btn.get());
+    for (Category category : kCategories)
+      for (const auto& item : Items(category))
+        if (item) clicking.push_back(item->button.get());
+    for (engine::Button* b : clicking)
+      if (b)
+        b->onClick.AddListener(this, [] {
+          if (SoundManager* sound = SoundManager::instance.get())
+            sound->PlaySoundEffect(SoundEffectName::Click);
+        });
   }
 
   // Only the catalogue's items have cards: flags stored past its end stand for nothing.

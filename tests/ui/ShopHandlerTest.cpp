@@ -13,6 +13,7 @@
 
 #include "board/BallBehaviour.h"
 #include "board/StackObject.h"
+#include "engine/AudioRecorder.h"
 #include "engine/Localization.h"
 #include "engine/Script.h"
 #include "engine/SpriteRenderer.h"
@@ -543,6 +544,9 @@ TEST_F(ShopHandlerTest, ABoughtBallSetIsWhatTheNextBoardIsMadeOf) {
   TapItem(shop, Category::Balls, 0);
   EXPECT_EQ(gm()->StackObjectPool.size(), pooledTubes);
   EXPECT_EQ(gm()->BallBehaviourPool.size(), pooledBalls);
+  // The shop's buttons click like every other button of the game: three tabs and a card.
+  ASSERT_NE(engine::AudioRecorder::Current(), nullptr);
+  EXPECT_EQ(engine::AudioRecorder::Current()->CountPlays("click"), 4);
 
   ASSERT_TRUE(engine::EventSystem::PressByName(ShopHandler::kUnlockButtonName));
   RunLottery(shop);
