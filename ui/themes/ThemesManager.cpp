@@ -136,25 +136,30 @@ void ThemesManager::LoadCategory(Category category) {
   int32_t& selected = SelectedRef(category);
   status.assign(s.size(), false);
   bool anySelected = false;
+  int32_t beyond = -1;  // the last selection past the catalogue
   for (size_t i = 0; i < s.size(); ++i) {
     status[i] = s[i] == '0';
     if (s[i] != '2') continue;
     // A selection beyond the catalogue cannot be shown; the item only counts as unlocked.
     if (int32_t(i) >= n) {
-      engine::Debug::LogWarning(
-          fmt::format("ThemesManager: {} \"{}\" selects item {} of {}; ignored", Key(category), s, i, n));
+      beyond = int32_t(i);
       continue;
     }
     selected = int32_t(i);
     anySelected = true;
   }
+  // One line per string, however it is wrong.
   if (!anySelected) {
     // Saving always writes one "2", so this string was not written by the game: keep the selection
     // there is, and keep it usable.
     if (selected < 0 || selected >= n) selected = 0;
-    engine::Debug::LogWarning(
-        fmt::format("ThemesManager: {} \"{}\" selects no item; item {} is used", Key(category), s, selected));
+    const std::string past = beyond >= 0 ? fmt::format(" of its {} (item {} is past them)", n, beyond) : "";
+    engine::Debug::LogWarning(fmt::format("ThemesManager: {} \"{}\" selects no item{}; item {} is used",
+                                          Key(category), s, past, selected));
     status[size_t(selected)] = false;
+  } else if (beyond >= 0) {
+    engine::Debug::LogWarning(
+        fmt::format("ThemesManager: {} \"{}\" selects item {} of {}; ignored", Key(category), s, beyond, n));
   }
 }
 
