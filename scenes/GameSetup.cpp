@@ -6,6 +6,7 @@
 #include "progress/ProgressSetup.h"
 #include "scenes/StackScene.h"
 #include "services/ServicesSetup.h"
+#include "ui/UIManager.h"
 
 // Scenes register here in build-list order as they are written; the program opens the first one.
 // Until the loading scene exists the program opens straight onto the board.
@@ -18,6 +19,7 @@ void GameSetup::RegisterScriptCommands() {
   AutoPlayer::RegisterScriptCommands();
   GameplayManager::RegisterScriptCommands();
   ServicesSetup::RegisterScriptCommands();
+  UIManager::RegisterScriptCommands();
 }
 
 std::string GameSetup::FirstScene() {

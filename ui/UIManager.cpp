@@ -14,6 +14,7 @@
 #include "engine/Localization.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Screen.h"
+#include "engine/Script.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Sprites.h"
 #include "engine/StateDump.h"
@@ -142,7 +143,7 @@ PopupParts BuildPopup(const std::string& name, engine::Transform* parent, const 
     Picture(Rect("Icon", well, {0, 0}, {170, 170}), icon);
   }
   p.line = FittedLabel(Rect("Line", p.frame, {0, -25}, {740, 110}), "", 50, PopupInk());
-  p.second = FittedLabel(Rect("Second", p.frame, {0, -110}, {740, 70}), "", 40, PopupMuted(), false);
+  p.second = FittedLabel(Rect("Second", p.frame, {0, -130}, {740, 64}), "", 40, PopupMuted(), false);
   p.second->gameObject()->SetActive(false);
   p.close = RoundButton(name + "Close", p.frame, {kPopupSize.x / 2 - 40, kPopupSize.y / 2 - 60}, 120, Red(),
                         "icon_close", 0.56f);
@@ -253,11 +254,13 @@ UIManager* UIManager::Build() {
     ui->livesCountTxt = OutlinedLabel("HudLivesCount", lives, {150, 2}, {92, 50}, "", 40, kWhite, kHudOutline);
     RectTransform* timer = At("HudLivesTimer", bar, {1, 1}, {-222, -178}, {240, 50});
     Picture(Rect("Clock", timer, {-96, 0}, {44, 44}), "icon_clock");
-    ui->LivesTimer = OutlinedLabel("HudLivesTimerValue", timer, {24, 0}, {180, 46}, "", 38, kWhite, kHudOutline);
-    engine::Text* full = OutlinedLabel("HudLivesFull", timer, {24, 0}, {180, 46}, "Full", 38,
-                                       Color::FromBytes(0x9C, 0xF5, 0x9A), kHudOutline);
-    localized(full, "HudLivesFull");
-    ui->livesTimerFull = full->gameObject();
+    ui->LivesTimer = FittedLabel(Rect("HudLivesTimerValue", timer, {24, 0}, {180, 46}), "", 38, kWhite);
+    ui->LivesTimer->wrap = false;
+    RectTransform* fullHolder = Rect("HudLivesFull", timer, {24, 0}, {180, 46});
+    localized(OutlinedLabel("HudLivesFullText", fullHolder, {0, 0}, {180, 46}, "Full", 38,
+                            Color::FromBytes(0x9C, 0xF5, 0x9A), kHudOutline),
+              "HudLivesFull");
+    ui->livesTimerFull = fullHolder->gameObject();
 
     // The action row above the banner: restart, undo with its count, hint with its count, pause.
     RectTransform* row = At("HudActions", hud, {0.5f, 0}, {0, 262}, {1000, 170});
@@ -1237,6 +1240,61 @@ void UIManager::Cheat(const std::string& value) {
   if (chaetInput.size() > kCheatLength) chaetInput = chaetInput.substr(chaetInput.size() - kCheatLength);
   if (chaetInput == password) ResetLivesCount();
   engine::Debug::Log(chaetInput);
+}
+
+// ------------------------------------------------------------------------------------------------------
+// Script commands
+
+const std::vector<std::string>& UIManager::PopupNames() {
+  static const std::vector<std::string> names = {"lives", "extratube", "backtomenu", "restart", "undo",
+                                                 "hints",  "extrahints", "novideo",   "rate"};
+  return names;
+}
+
+void UIManager::RegisterScriptCommands() {
+  engine::ScriptCommands::Register(
+      "popup",
+      {"popup lives|extratube|backtomenu|restart|undo|hints|extrahints|novideo|rate|close  (opens a popup of "
+       "the game screen as its moment would, or closes them all)",
+       1, 1,
+       [](const std::vector<std::string>& args) -> std::optional<std::string> {
+         const auto& names = PopupNames();
+         if (args[0] != "close" && std::find(names.begin(), names.end(), args[0]) == names.end())
+           return "popup: one of lives, extratube, backtomenu, restart, undo, hints, extrahints, novideo, rate, "
+                  "close; got '" +
+                  args[0] + "'";
+         return std::nullopt;
+       },
+       [](const std::vector<std::string>& args, engine::ScriptContext&) {
+         UIManager* ui = Instance.get();
+         if (!ui) {
+           engine::Debug::LogWarning("popup: there is no game screen in this run");
+           return;
+         }
+         const std::string& what = args[0];
+         // The confirmations open as shown, whether or not a move has been made.
+         if (what == "lives") ui->OnEnableLivesPopup();
+         if (what == "extratube") ui->OnOpenExtraTubePopup();
+         if (what == "backtomenu") SetShown(ui->backToMenuPopup, true), ui->InputStatus(false);
+         if (what == "restart") SetShown(ui->restartPopup, true), ui->InputStatus(false);
+         if (what == "undo") SetShown(ui->undoPopup, true), ui->InputStatus(false);
+         if (what == "hints") ui->OnOpenHintsPopup();
+         if (what == "extrahints") ui->OnOpenExtraHintsPopup();
+         if (what == "novideo") ui->OnOpenNoInternet();
+         if (what == "rate") ui->OnOpenRatePopup();
+         if (what == "close") {
+           ui->OnCloseLivesPopup();
+           ui->OnCloseExtraTubePopup();
+           ui->OnCloseBacktoMenuPopup();
+           ui->OnCloseRestartPopup();
+           ui->OnCloseUndoPopup();
+           ui->OnCloseHintsPopup();
+           ui->OnCloseExtraHintsPopup();
+           ui->OnCloseNoInternet();
+           if (GameObject* rate = ui->ratePopup.get())
+             if (RateUs* r = rate->GetComponent<RateUs>()) r->Close();
+         }
+       }});
 }
 
 // ------------------------------------------------------------------------------------------------------

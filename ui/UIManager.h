@@ -240,6 +240,12 @@ class UIManager : public engine::ComponentT<UIManager> {
   static float CameraSizeFor(float screenWidth, float screenHeight);
   void SetCameraSize();
 
+  // Script command "popup NAME": opens one of the game screen's popups now, as its moment would
+  // (lives, extratube, backtomenu, restart, undo, hints, extrahints, novideo, rate), to try it or
+  // take its picture. "popup close" closes every one.
+  static void RegisterScriptCommands();
+  static const std::vector<std::string>& PopupNames();
+
   // Whether the screen shown is the start screen, the levels page or the game.
   std::string ScreenShown() const;
   // The "screens" section of the state dump.
