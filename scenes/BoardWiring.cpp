@@ -30,6 +30,7 @@ void BoardWiring::Connect(GameplayManager& board) {
   board.levelStarting.AddListener([](const GameplayManager::LevelStart&) {
     if (StarsManager* stars = StarsManager::instance.get()) stars->OnStartLevel();
     if (UIManager* ui = UIManager::Instance.get()) {
+      ui->ShowGameScreen();
       ui->UpdateCurrentLevelTxt();
       ui->ResetUndoCount(true);
       ui->DisableLevelsPage();

@@ -8,8 +8,9 @@ class UIManager;
 class BoardWiring {
  public:
   // The stars and lives managers and the game screen of the scene follow this board's levels:
-  //   levelStarting      -> StarsManager::OnStartLevel (a new attempt); UIManager::UpdateCurrentLevelTxt,
-  //                         ResetUndoCount, DisableLevelsPage, HintsArrowsUIStatus(false)
+  //   levelStarting      -> StarsManager::OnStartLevel (a new attempt); UIManager::ShowGameScreen,
+  //                         UpdateCurrentLevelTxt, ResetUndoCount, DisableLevelsPage,
+  //                         HintsArrowsUIStatus(false)
   //   tubeTapped         -> UIManager::HintsArrowsUIStatus(false)
   //   pourStarted        -> StarsManager::OnPlayerMove, then on a level's first pour
   //                         LivesManager::OnFirstMove (a life, outside the beginner levels)

@@ -48,6 +48,8 @@ using namespace services_ui;
 namespace {
 
 constexpr const char* kMapTable = "Map";
+// The timed call that goes on to the next level when no win screen is there to do it.
+constexpr const char* kNextLevelMethod = "LoadNextLevelAction";
 const Color kWhite{1, 1, 1, 1};
 const Color kRed{1, 0, 0, 1};
 // Dark ink behind counts and the HUD's own labels.
@@ -545,6 +547,10 @@ UIManager* UIManager::Build() {
 
 void UIManager::Awake() {
   if (!Instance.Claim(this)) return;
+  RegisterMethod(kNextLevelMethod, [this] {
+    inGameButtonsDisabled = false;
+    LoadNextLevelAction();
+  });
   SetCameraSize();
   engine::StateDump::Register("screens", [] {
     UIManager* ui = Instance.get();
@@ -664,9 +670,7 @@ void UIManager::StartButtonAction() {
 void UIManager::LoadCurrentLevel(bool showInertial) {
   firstLevelLoaded_ = true;
   if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;  // a level never starts frozen
-  SetShown(StartScreen, false);
-  SetShown(LevelsPageContainer, false);
-  SetShown(hud_, true);
+  ShowGameScreen();
   HintsArrowsUIStatus(false);
   if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(showInertial);
   ApplyHintButtonRule();
@@ -677,8 +681,7 @@ void UIManager::LoadCurrentLevel(bool showInertial) {
 void UIManager::LoadNextLevelAction() {
   HintsArrowsUIStatus(false);
   SetShown(WinScreen, false);
-  SetShown(StartScreen, false);
-  SetShown(hud_, true);
+  ShowGameScreen();
   if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(true);
   ApplyHintButtonRule();
   PlayClick();
@@ -686,8 +689,7 @@ void UIManager::LoadNextLevelAction() {
 
 void UIManager::RestartFiishedLevelAction() {
   SetShown(WinScreen, false);
-  SetShown(StartScreen, false);
-  SetShown(hud_, true);
+  ShowGameScreen();
   GameSettings::CurrentLevel(GameSettings::CurrentLevel() - 1);
   if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(true);
   PlayClick();
@@ -851,6 +853,12 @@ void UIManager::UpdateCurrentLevelTxt() {
   if (engine::Text* t = CurrentLevelTxt.get()) t->set_text(std::to_string(GameSettings::CurrentLevel()));
 }
 
+void UIManager::ShowGameScreen() {
+  SetShown(StartScreen, false);
+  SetShown(LevelsPageContainer, false);
+  SetShown(hud_, true);
+}
+
 void UIManager::ResetUndoCount(bool) {
   UndoActionCount = GameSettings::MaxUndoActionCount;
   UpdateUndoAnim();
@@ -874,8 +882,11 @@ void UIManager::OnWinLevel() {
   }
   // No win screen in this scene: the player goes straight on to the level the win has made current,
   // as its next-level button would, and the game buttons are free again as its closing would make them.
-  inGameButtonsDisabled = false;
-  LoadNextLevelAction();
+  // A board that runs its own level flow needs no help. The board is cleared right after this moment,
+  // so the next level is built once that is done.
+  GameplayManager* board = GameplayManager::Instance.get();
+  if (board && board->startsLevelsItself) return;
+  Invoke(kNextLevelMethod, 0);
 }
 
 void UIManager::EnableCompleteLevelLiveAnim() {

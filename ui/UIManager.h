@@ -180,6 +180,9 @@ class UIManager : public engine::ComponentT<UIManager> {
   void DropdownValueChanged(int value);
 
   // ---- calls from the board, lives, gems, hints, tutorial, stars -------------------------------
+  // A level is being set up, whoever asked for it: the game screen comes to the front (the start
+  // screen and the levels page go, the HUD shows).
+  void ShowGameScreen();
   void UpdateCurrentLevelTxt();
   void ResetUndoCount(bool newGame);
   void HintsArrowsUIStatus(bool status);

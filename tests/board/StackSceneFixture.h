@@ -27,6 +27,7 @@
 #include "engine/Time.h"
 #include "platform/INotificationService.h"
 #include "platform/PlatformConfig.h"
+#include "platform/PlatformServices.h"
 #include "platform/RecordingNotificationService.h"
 #include "progress/GameSettings.h"
 #include "progress/LivesManager.h"
@@ -86,7 +87,11 @@ class StackSceneFixture : public ::testing::Test {
     engine::SceneManager::LoadSceneAsync(StackScene::kName);
     Frames(1);  // the scene is built at the end of this frame
     ASSERT_NE(gm(), nullptr);
-    Frames(1);  // its first frame sets up the current level
+    // The game screen loads the first level once the app services answer. Without services (the
+    // board's own tests) nothing would answer, so the board runs its level flow itself, as it does
+    // without a game screen: the level on its first frame and the next one after a win.
+    if (!PlatformServices::Current()) gm()->startsLevelsItself = true;
+    Frames(1);  // its first frame sets up the current level (or the services answer)
     Seconds(0.2);
   }
 
