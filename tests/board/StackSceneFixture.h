@@ -84,15 +84,20 @@ class StackSceneFixture : public ::testing::Test {
     GameSettings::SelectedPathIndex(path);
     GameSettings::MaxLevel(maxLevel < 0 ? level : maxLevel);
     GameSettings::CurrentLevel(level);
-    engine::SceneManager::LoadSceneAsync(StackScene::kName);
-    Frames(1);  // the scene is built at the end of this frame
+    BuildScene();
     ASSERT_NE(gm(), nullptr);
-    // The game screen loads the first level once the app services answer. Without services (the
-    // board's own tests) nothing would answer, so the board runs its level flow itself, as it does
-    // without a game screen: the level on its first frame and the next one after a win.
-    if (!PlatformServices::Current()) gm()->startsLevelsItself = true;
     Frames(1);  // its first frame sets up the current level (or the services answer)
     Seconds(0.2);
+  }
+
+  // Loads the scene and runs the frame that builds it. The game screen loads the first level once the
+  // app services answer; without services (the board's own tests) nothing would answer, so the board
+  // runs its level flow itself, as it does without a game screen: the current level on its first
+  // frame and the next one after a win.
+  void BuildScene() {
+    engine::SceneManager::LoadSceneAsync(StackScene::kName);
+    Frames(1);  // the scene is built at the end of this frame
+    if (gm() && !PlatformServices::Current()) gm()->startsLevelsItself = true;
   }
 
   GameplayManager* gm() const { return GameplayManager::Instance.get(); }
