@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/GameplayManager.h"
+#include "board/StackObject.h"
 #include "engine/AnimationClip.h"
 #include "engine/Animator.h"
 #include "engine/Camera.h"
@@ -645,6 +646,17 @@ void UIManager::InputStatus(bool status) const {
   if (GameplayManager* board = GameplayManager::Instance.get()) board->AllStackCollidersStatus(status);
 }
 
+bool UIManager::BoardBusy() const {
+  GameplayManager* board = GameplayManager::Instance.get();
+  if (!board) return false;
+  if (!board->CanDoAnyAction()) return true;
+  // The board keeps its hit areas on while balls fly; a tube still pouring, landing or lifting counts
+  // as busy all the same, so a restart or a return never cuts a move in half.
+  for (const auto& tube : board->stacks)
+    if (tube && (tube->isBusy || tube->lockers > 0 || tube->CanMoveBalls)) return true;
+  return false;
+}
+
 void UIManager::PlayClick() const {
   if (SoundManager* sound = SoundManager::instance.get()) sound->PlaySoundEffect(SoundEffectName::Click);
 }
@@ -698,7 +710,7 @@ void UIManager::RestartFiishedLevelAction() {
 void UIManager::GameRestartAction() {
   OnCloseRestartPopup();
   GameplayManager* board = GameplayManager::Instance.get();
-  if (inGameButtonsDisabled || (board && !board->CanDoAnyAction())) return;
+  if (inGameButtonsDisabled || BoardBusy()) return;
   LivesManager* lives = LivesManager::instance.get();
   if (lives && lives->GetCurrentLiveCount() <= 0) {
     OnCloseRestartPopup();
@@ -718,7 +730,7 @@ void UIManager::OnBackToStartScreen() {
   HintsArrowsUIStatus(false);
   OnCloseBacktoMenuPopup();
   GameplayManager* board = GameplayManager::Instance.get();
-  if (inGameButtonsDisabled || (board && !board->CanDoAnyAction())) return;
+  if (inGameButtonsDisabled || BoardBusy()) return;
   if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;
   SetShown(hintButton, false);
   SetShown(StartScreen, true);

@@ -266,6 +266,8 @@ class UIManager : public engine::ComponentT<UIManager> {
   // Shows the hint button when the level or the hint tutorial allows it (it only ever shows it).
   void ApplyHintButtonRule();
   void InputStatus(bool status) const;
+  // Whether a tube is locked by the tutorial or still moving balls.
+  bool BoardBusy() const;
   void PlayClick() const;
   void RefreshLocalizedTexts();
   std::string Tr(const std::string& key) const;

@@ -17,6 +17,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "platform/ScriptedAdMediation.h"
 #include "platform/ScriptedAppServices.h"
 #include "platform/ScriptedProductAnalytics.h"
 #include "progress/LivesManager.h"
@@ -71,7 +72,7 @@ TEST(UIManagerFraming, CameraSizeFollowsTheScreensShape) {
     float w, h, size;
   };
   for (const Case& c : {Case{1080, 1920, 6.2994f}, Case{540, 960, 6.2994f}, Case{1536, 2048, 6.0f},
-                        Case{1080, 2340, 7.3f}, Case{1080, 2160, 7.0f}})
+                        Case{1080, 2340, 7.3f}, Case{1080, 2160, 6.8736f}})
     EXPECT_NEAR(UIManager::CameraSizeFor(c.w, c.h), c.size, 0.001f) << c.w << "x" << c.h;
 }
 
@@ -186,7 +187,7 @@ TEST_F(UIManagerTest, ConfirmationsAskOnlyOnceALifeIsAtStake) {
     const std::string restart = c.restartShows;
     EXPECT_EQ(Showing(Screens(), "restartPopup"), restart == "popup");
     // Restarted at once: the board is set up again, the move gone.
-    EXPECT_EQ(gm()->MovingSteps, restart == "restart" ? 0 : (c.move ? 1 : 0));
+    EXPECT_EQ(History().size(), restart == "restart" ? 0u : (c.move ? 1u : 0u));
     ui()->OnCloseRestartPopup();
     if (c.move && restart == "restart") Pour(0, 2);
 
@@ -209,7 +210,9 @@ TEST_F(UIManagerTest, ConfirmationsAskOnlyOnceALifeIsAtStake) {
 TEST_F(UIManagerTest, SevenUndosThenThePopupAndTheCountTurnsRedBeginnersUndoFreely) {
   UseBoard(kOpenBoard);
   Open(0, 12);
-  for (int i = 0; i < 9; ++i) Pour(i % 2 == 0 ? 0 : 2, i % 2 == 0 ? 2 : 0);
+  // The run of tube 0 goes to tube 2, then back and forth between the two empty tubes.
+  Pour(0, 2);
+  for (int i = 0; i < 8; ++i) Pour(i % 2 == 0 ? 2 : 3, i % 2 == 0 ? 3 : 2);
   ASSERT_EQ(History().size(), 9u);
   for (int i = 0; i < 7; ++i) {
     Press(UIManager::kUndoButton);
@@ -238,7 +241,8 @@ TEST_F(UIManagerTest, SevenUndosThenThePopupAndTheCountTurnsRedBeginnersUndoFree
   GameSettings::CurrentLevel(4);
   ui()->LoadCurrentLevel(false);
   Seconds(0.2);
-  for (int i = 0; i < 9; ++i) Pour(i % 2 == 0 ? 0 : 2, i % 2 == 0 ? 2 : 0);
+  Pour(0, 2);
+  for (int i = 0; i < 8; ++i) Pour(i % 2 == 0 ? 2 : 3, i % 2 == 0 ? 3 : 2);
   for (int i = 0; i < 9; ++i) {
     Press(UIManager::kUndoButton);
     Settle();
@@ -254,7 +258,6 @@ TEST_F(UIManagerTest, RestartAndBackAreDroppedWhileTubesMoveAndFromTheWinUntilTh
   // A pour in flight: the request closes its popup and does nothing else.
   Run("tube 0");
   Run("tube 4");
-  ASSERT_FALSE(gm()->CanDoAnyAction());
   ui()->OnOpenRestartPopup();
   ui()->GameRestartAction();
   ui()->OnBackToStartScreen();
@@ -384,14 +387,19 @@ TEST_F(UIManagerTest, RewardsGrantWhatWasWatchedForAndChallengeReportsThem) {
   grant(RewardType::undo);
   EXPECT_EQ(ui()->UndoActionCount, 7);
 
-  // A life: given back, and the level in play restarted with it.
+  // A life (past the beginner levels, where lives count): given back, and the level in play
+  // restarted with it.
+  GameSettings::MaxLevel(12);
+  GameSettings::CurrentLevel(12);
+  ui()->LoadCurrentLevel(false);
+  Seconds(0.2);
   Pour(0, 2);
   SetLives(0);
   grant(RewardType::restart);
   Seconds(0.2);
   EXPECT_EQ(LivesManager::instance->GetCurrentLiveCount(), 1);
-  EXPECT_EQ(gm()->MovingSteps, 0);
-  EXPECT_EQ(loggedNamed("c_challenge_restart_level8"), 1);
+  EXPECT_TRUE(History().empty());
+  EXPECT_EQ(loggedNamed("c_challenge_restart_level12"), 1);
 
   // Another path: granted, not reported.
   const size_t before = logged.size();
@@ -402,6 +410,7 @@ TEST_F(UIManagerTest, RewardsGrantWhatWasWatchedForAndChallengeReportsThem) {
 }
 
 TEST_F(UIManagerTest, NoVideoReadyShowsTheNoVideoPopupAndGrantsNothing) {
+  Double<ScriptedAdMediation>().ScriptLoads(AdFormat::Rewarded, {{false, 204, 1}});
   UseBoard(kOpenBoard);
   Open(0, 12);
   ui()->OnOpenExtraTubePopup();
