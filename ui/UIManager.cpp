@@ -478,11 +478,11 @@ UIManager* UIManager::Build() {
     PopupParts hints = single("HintsPopup", "icon_hint", "orange", "NoHintTitle", "NoHintText");
     hints.close->onClick.AddListener(ui, &UIManager::OnCloseHintsPopup);
     ui->hintsPopupSecondTxt_ = hints.second;
-    engine::Button* ok = button(ArtButton("HintsPopupOk", hints.frame, {200, buttonsY}, {340, 150}, "OK", Green()));
+    engine::Button* ok = button(ArtButton("HintsPopupOk", hints.frame, {0, buttonsY}, {320, 150}, "OK", Green()));
     localized(ok->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>(), "PopupOk");
     ok->onClick.AddListener(ui, &UIManager::OnCloseHintsPopup);
     engine::Button* undoBack =
-        button(ArtButton("HintsPopupUndoBack", hints.frame, {-190, buttonsY}, {400, 150}, "", Blue(), 44));
+        button(ArtButton("HintsPopupUndoBack", hints.frame, {-180, buttonsY}, {380, 150}, "", Blue(), 44));
     ui->hintsPopupUndoCaption_ = undoBack->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>();
     undoBack->onClick.AddListener(ui, [ui] {
       std::function<void()> action = ui->hintsPopupUndoAction;
@@ -1112,7 +1112,7 @@ void UIManager::FillHintsPopup() {
   // Alone, the OK button takes the middle; beside the offer it moves right.
   if (GameObject* popup = hintsPopup.get())
     if (engine::Transform* ok = popup->transform()->Find("HintsPopupFrame/HintsPopupOk"))
-      if (auto* rt = dynamic_cast<RectTransform*>(ok)) rt->set_anchoredPosition({offer ? 230.0f : 0.0f, -270});
+      if (auto* rt = dynamic_cast<RectTransform*>(ok)) rt->set_anchoredPosition({offer ? 220.0f : 0.0f, -270});
 }
 
 void UIManager::OnOpenHintsPopup() {

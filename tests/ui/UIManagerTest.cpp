@@ -13,6 +13,7 @@
 #include "engine/BoxCollider2D.h"
 #include "engine/Camera.h"
 #include "engine/Input.h"
+#include "engine/Localization.h"
 #include "engine/StateDump.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -35,6 +36,10 @@ const std::string kOnePourFromWin = "[[1,1,1,1],[2,2,2,2],[5,5,5],[5],[]]";
 
 class UIManagerTest : public ServicesSceneFixture {
  protected:
+  void TearDown() override {
+    ServicesSceneFixture::TearDown();
+    engine::Localization::SetSelectedLocale("en");
+  }
   UIManager* ui() const { return UIManager::Instance.get(); }
 
   // Every level of the first path is `line`.
@@ -494,6 +499,32 @@ TEST_F(UIManagerTest, HintArrowsTheHelperLineAndTheHintsPopupOffer) {
   ui()->OnOpenHintsPopup();
   Frames(1);
   EXPECT_FALSE(ButtonIn(Screens(), "HintsPopupUndoBack")["active"].get<bool>());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIManagerTest, TheLanguageSelectorSwitchesTheTableAndIsStored) {
+  UseBoard(kOpenBoard);
+  Open(0, 12);
+  ui()->OnBackToStartScreen();
+  Press(UIManager::kLanguageDropdown);
+  Press("Item 4: Deutsch");
+  EXPECT_EQ(GameSettings::DeviceLanguageIndex(), 4);
+  json screens = Screens();
+  EXPECT_EQ(screens["language"], "de");
+  const auto shown = engine::StateDump::Build()["ui"]["canvases"];
+  bool found = false;
+  for (const json& canvas : shown)
+    for (const json& w : canvas["widgets"])
+      if (w["name"] == "Label" && w.value("text", "") == "Spielen") found = true;
+  EXPECT_TRUE(found) << "the play button speaks German";
+  // Out of range values are held to the list.
+  ui()->DropdownValueChanged(99);
+  EXPECT_EQ(GameSettings::DeviceLanguageIndex(), 18);
+  ui()->DropdownValueChanged(-3);
+  EXPECT_EQ(GameSettings::DeviceLanguageIndex(), 0);
 }
 
 }  // namespace
