@@ -528,3 +528,34 @@ TEST_F(UIManagerTest, TheLanguageSelectorSwitchesTheTableAndIsStored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UIManagerTest, AWatchedVideoPaysThroughTheAdManagerAndAClosedOneGrantsNothing) {
+  UseBoard(kOpenBoard);
+  Open(0, 12);
+  GameSettings::CurrentHintsCount(0);
+  ui()->UpdateHintsCountUI();
+  EXPECT_EQ(Screens()["hud"]["hintsColor"], json::array({1.0, 0.0, 0.0, 1.0}));
+  auto& ads = Double<ScriptedAdMediation>();
+
+  // Closed before its end: nothing, and the popup stays closed.
+  ui()->OnOpenExtraHintsPopup();
+  Press("ExtraHintsPopupWatch");
+  ASSERT_EQ(ads.showingFormat(), AdFormat::Rewarded);
+  EXPECT_TRUE(ads.FinishShow(false));
+  Seconds(0.5);
+  EXPECT_EQ(GameSettings::CurrentHintsCount(), 0);
+  EXPECT_TRUE(Screens()["popups"].empty());
+
+  // Watched to the end: the hints are full again.
+  ui()->OnOpenExtraHintsPopup();
+  Press("ExtraHintsPopupWatch");
+  ASSERT_EQ(ads.showingFormat(), AdFormat::Rewarded);
+  EXPECT_TRUE(ads.FinishShow(true));
+  Seconds(0.5);
+  EXPECT_EQ(GameSettings::CurrentHintsCount(), GameSettings::MaxHintsCount);
+  EXPECT_EQ(Screens()["hud"]["hintsColor"], json::array({1.0, 1.0, 1.0, 1.0}));
+}
+
+}  // namespace
