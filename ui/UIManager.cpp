@@ -286,6 +286,8 @@ UIManager* UIManager::Build() {
     engine::Button* pause = button(RoundButton(kPauseButton, row, {360, 0}, 150, Blue(), "icon_pause"));
     pause->onClick.AddListener(ui, &UIManager::GamePauseAction);
     ui->pauseIcon_ = pause->transform()->Find("Icon")->gameObject()->GetComponent<engine::Image>();
+    ui->pauseFace_ = engine::Sprites::Find("icon_pause");
+    ui->playFace_ = engine::Sprites::Find("icon_play");
 
     // Shown while the game is paused, in the middle of the board.
     RectTransform* paused = At("HudPaused", hud, {0.5f, 0.5f}, {0, 0}, {560, 150});
@@ -766,7 +768,7 @@ void UIManager::GamePauseAction() {
 void UIManager::RefreshPauseFace() {
   const bool paused = engine::Time::timeScale == 0;
   if (engine::Image* icon = pauseIcon_.get()) {
-    auto want = engine::Sprites::Find(paused ? "icon_play" : "icon_pause");
+    const auto& want = paused ? playFace_ : pauseFace_;
     if (want && icon->sprite != want) icon->sprite = want;
   }
   if (GameObject* banner = pausedBanner_.get())

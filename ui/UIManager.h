@@ -288,6 +288,7 @@ class UIManager : public engine::ComponentT<UIManager> {
   engine::Ref<engine::GameObject> hintsPopupUndoButton_;
   engine::Ref<engine::Text> hintsPopupUndoCaption_;
   engine::Ref<engine::Image> pauseIcon_;
+  std::shared_ptr<const engine::Sprite> pauseFace_, playFace_;
   engine::Ref<engine::GameObject> pausedBanner_;
   engine::Ref<engine::GameObject> hud_;
   engine::Ref<engine::GameObject> tutorialCanvas_;
