@@ -25,8 +25,10 @@
 #include "engine/backend/sdl/LabelCheck.h"
 #include "engine/backend/sdl/Screenshot.h"
 #include "engine/backend/sdl/WindowBackend.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/HouseAds.h"
 #include "platform/INotificationService.h"
 #include "platform/LocalNotificationService.h"
 #include "platform/PlatformConfig.h"
@@ -34,6 +36,7 @@
 #include "progress/LanguagesMapping.h"
 #include "scenes/GameSetup.h"
 #include "ui/Loading.h"
+#include "services/HouseAdsOverlay.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -117,6 +120,17 @@ int GameApp::Run() {
     DontDestroyOnLoad(go);
     AutoPlayer* player = go->AddComponent<AutoPlayer>();
     player->levelsToPlay = options_.autoplay;
+    // An interstitial over the board is closed as soon as its close button is there, as a player
+    // would; a rewarded clip is watched to its end (closing it would forfeit the reward).
+    player->whileBlocked = [] {
+      PlatformServices* services = PlatformServices::Current();
+      HouseAds* ads = services ? services->houseAds() : nullptr;
+      const HouseAds::Showing* shown = ads ? ads->showing() : nullptr;
+      if (!shown || shown->format != AdFormat::Interstitial || !shown->done()) return;
+      GameObject* close = GameObject::Find(HouseAdsOverlay::kCloseButtonName);
+      auto* button = close ? close->GetComponent<Button>() : nullptr;
+      if (button && button->IsInteractable()) button->Press();
+    };
     autoPlayer = player;
   }
 

@@ -8,6 +8,7 @@
 #include "board/StackObject.h"
 #include "engine/BoxCollider2D.h"
 #include "engine/Camera.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -165,6 +166,11 @@ void AutoPlayer::Update() {
       std::optional<Vector2> point = TubeScreenPoint(index);
       if (!point) {
         Fail("tube " + std::to_string(index) + " of the plan is not on the board");
+        return;
+      }
+      if (engine::EventSystem::current() && engine::EventSystem::IsPointerOverUI(*point)) {
+        // Something is drawn over the tube; the tap waits until it has gone.
+        if (whileBlocked) whileBlocked();
         return;
       }
       pressPoint_ = *point;

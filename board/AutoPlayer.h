@@ -6,6 +6,7 @@
 // or when a board defeats it.
 //
 // Also home of the script command `tube I` (tap tube i of the board the same way).
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class AutoPlayer : public engine::ComponentT<AutoPlayer> {
   int maxFramesPerLevel = 60 * 120;
   // Quit the engine when done or failed (the program's autoplay run); tests may leave it running.
   bool quitWhenDone = true;
+  // Called on each frame a tap waits because the UI covers the tube (an ad, a popup): a finger there
+  // would press the UI, not the tube. The program closes what it can (an ad's close button).
+  std::function<void()> whileBlocked;
 
   bool finished() const { return phase == Phase::Done || phase == Phase::Failed; }
   bool succeeded() const { return phase == Phase::Done; }

@@ -92,8 +92,10 @@ void InputManager::AddToInputStack(engine::Vector2 screenPosition, bool isStart,
   }
   auto* stack = dynamic_cast<StackObject*>(hit);
   if (!stack) {
-    // The add-a-tube placeholder: UIManager::OnOpenExtraTubePopup opens the offer and switches input off
-    // (the screens come with a later issue).
+    // The add-a-tube placeholder: the game screen opens the extra-tube offer, which switches input
+    // off, so the matching release is not heard.
+    lastInput.reset();
+    placeholderPressed.Invoke();
     return;
   }
 

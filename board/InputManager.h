@@ -11,6 +11,7 @@
 
 #include "board/InputOrder.h"
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/InstanceSlot.h"
 #include "engine/Vector2.h"
 
@@ -20,6 +21,10 @@ class TubeObjDynamicHeight;
 class InputManager : public engine::ComponentT<InputManager> {
  public:
   static inline engine::InstanceSlot<InputManager> instance;
+
+  // A press (or release) reached the add-a-tube placeholder: the game screen opens the extra-tube
+  // offer. One event for every board, heard by the scene's wiring.
+  static inline engine::Event<> placeholderPressed;
 
   // Taps are accepted.
   bool _isActive = false;

@@ -7,6 +7,7 @@
 #include "scenes/LoadingScene.h"
 #include "scenes/StackScene.h"
 #include "services/ServicesSetup.h"
+#include "ui/UIManager.h"
 
 // Scenes register here in build-list order; the program opens the first one. The loading scene is
 // first: it loads "Stack" on top of itself and removes itself (by build index 0) once the game is ready.
@@ -20,6 +21,7 @@ void GameSetup::RegisterScriptCommands() {
   AutoPlayer::RegisterScriptCommands();
   GameplayManager::RegisterScriptCommands();
   ServicesSetup::RegisterScriptCommands();
+  UIManager::RegisterScriptCommands();
 }
 
 std::string GameSetup::FirstScene() {

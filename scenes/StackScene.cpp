@@ -18,6 +18,8 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/Templates.h"
 #include "engine/Transform.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/Engine.h"
 #include "progress/ProgressSetup.h"
 #include "scenes/BoardWiring.h"
 #include "scenes/SkinLooks.h"
@@ -25,6 +27,7 @@
 #include "services/FBInit.h"
 #include "services/InitializeGamingServices.h"
 #include "services/ServicesSetup.h"
+#include "ui/UIManager.h"
 #include "ui/themes/ThemesManager.h"
 
 using engine::AnimatedProperty;
@@ -225,13 +228,25 @@ void StackScene::Build() {
 
   SkinLooks::BuildAssetsManager();
   ProgressSetup::CreateManagers();
+  // The game screen comes before the services: its start screen holds the privacy button.
+  UIManager* ui = UIManager::Build();
   ServicesSetup::CreateManagers();
   GameObject::Create("InputManager")->AddComponent<InputManager>();
+  // Buttons and popups take the pointer before the board does; one event system for the whole run.
+  if (!engine::EventSystem::current() && !GameObject::Find("EventSystem")) {
+    GameObject* events = GameObject::Create("EventSystem");
+    events->AddComponent<engine::EventSystem>();
+    engine::DontDestroyOnLoad(events);
+  }
 
-  // The board is laid out around the gameplay manager's object.
+  // The board is laid out around the gameplay manager's object. The game screen runs the level flow:
+  // the start screen first, the level once the app services are there, the next one from the win.
   GameObject* board = GameObject::Create("GameplayManager");
   board->transform()->set_position({0, kBoardY, 0});
-  BoardWiring::Connect(*board->AddComponent<GameplayManager>());
+  auto* gameplay = board->AddComponent<GameplayManager>();
+  gameplay->startsLevelsItself = false;
+  BoardWiring::Connect(*gameplay);
+  BoardWiring::ConnectScreens(*ui);
 
   // The outside services the scene starts: product analytics, social, and the ad-identifier flag.
   GameObject* services = GameObject::Create("GameServices");

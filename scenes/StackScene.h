@@ -10,10 +10,12 @@ class StackScene {
  public:
   static inline const std::string kName = "Stack";
 
-  // Board placement and framing, checked against every board of the catalogue (2 to 15 tubes,
-  // capacities 4 and 5): the tallest boards need their centre about two units above the screen's.
+  // Board placement and the camera's size before the game screen frames it for the screen (6 to
+  // 7.3, UIManager::CameraSizeFor). The catalogue's boards (2 to 14 tubes with the placeholder, two
+  // rows at most, capacities 4 and 5) stand between the HUD's top bar and its row of buttons with
+  // the board's centre a little above the screen's.
   static constexpr float kCameraSize = 7.0f;
-  static constexpr float kBoardY = 0.9f;
+  static constexpr float kBoardY = 0.6f;
   static constexpr float kTubeScale = 0.5f;
 
   // Adds "Stack" to the build list and registers the templates.

@@ -24,7 +24,7 @@ void ServicesSetup::CreateManagers() {
     engine::DontDestroyOnLoad(dialog->gameObject());
     consent->customGdpr = dialog;
   }
-  // In a corner of its own canvas for now; it moves onto the start screen when that screen exists.
+  // On the start screen when the game screen has built it first; otherwise in a corner of its own.
   if (!engine::GameObject::Find(PrivacySettingsButton::kName)) {
     PrivacySettingsButton* privacy = PrivacySettingsButton::Build();
     engine::DontDestroyOnLoad(privacy->transform()->root()->gameObject());

@@ -84,8 +84,7 @@ TEST_F(BoardEventsTest, ALevelsLifeFromSetUpToRestartInEvents) {
   GameSettings::SelectedPathIndex(0);
   GameSettings::MaxLevel(3);
   GameSettings::CurrentLevel(3);
-  engine::SceneManager::LoadSceneAsync(StackScene::kName);
-  Frames(1);
+  BuildScene();
   ASSERT_NE(gm(), nullptr);
   log.Listen(*gm());
   Frames(1);

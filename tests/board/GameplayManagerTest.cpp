@@ -161,8 +161,8 @@ TEST_P(PlaceholderTest, ShownALittleAfterSetUpExceptOnTheFirstTwoChallengeLevels
   GameSettings::SelectedPathIndex(c.path);
   GameSettings::MaxLevel(c.level);
   GameSettings::CurrentLevel(c.level);
-  engine::SceneManager::LoadSceneAsync(StackScene::kName);
-  Frames(2);  // built, then set up
+  BuildScene();
+  Frames(1);  // set up
   ASSERT_GT(TubeCount(), 0);
   EXPECT_FALSE(gm()->maskedTube);
   EXPECT_EQ(gm()->IsInvoking("AddMaskedTubeToLevel"), c.shown);

@@ -27,6 +27,7 @@
 #include "engine/Time.h"
 #include "platform/INotificationService.h"
 #include "platform/PlatformConfig.h"
+#include "platform/PlatformServices.h"
 #include "platform/RecordingNotificationService.h"
 #include "progress/GameSettings.h"
 #include "progress/LivesManager.h"
@@ -83,11 +84,20 @@ class StackSceneFixture : public ::testing::Test {
     GameSettings::SelectedPathIndex(path);
     GameSettings::MaxLevel(maxLevel < 0 ? level : maxLevel);
     GameSettings::CurrentLevel(level);
+    BuildScene();
+    ASSERT_NE(gm(), nullptr);
+    Frames(1);  // its first frame sets up the current level (or the services answer)
+    Seconds(0.2);
+  }
+
+  // Loads the scene and runs the frame that builds it. The game screen loads the first level once the
+  // app services answer; without services (the board's own tests) nothing would answer, so the board
+  // runs its level flow itself, as it does without a game screen: the current level on its first
+  // frame and the next one after a win.
+  void BuildScene() {
     engine::SceneManager::LoadSceneAsync(StackScene::kName);
     Frames(1);  // the scene is built at the end of this frame
-    ASSERT_NE(gm(), nullptr);
-    Frames(1);  // its first frame sets up the current level
-    Seconds(0.2);
+    if (gm() && !PlatformServices::Current()) gm()->startsLevelsItself = true;
   }
 
   GameplayManager* gm() const { return GameplayManager::Instance.get(); }

@@ -16,6 +16,8 @@
 #include "progress/SoundManager.h"
 #include "puzzle/Level.h"
 #include "tests/board/StackSceneFixture.h"
+#include "ui/UIManager.h"
+#include "engine/Screen.h"
 #include "ui/themes/AssetsManager.h"
 
 class StackSceneTest : public StackSceneFixture {};
@@ -25,14 +27,17 @@ TEST_F(StackSceneTest, TheSceneHoldsTheBoardsManagersAndAMainCamera) {
   engine::Camera* camera = engine::Camera::main();
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->gameObject()->tag, "MainCamera");
-  EXPECT_FLOAT_EQ(camera->orthographicSize(), StackScene::kCameraSize);
+  // Framed by the game screen for the screen it runs on.
+  EXPECT_FLOAT_EQ(camera->orthographicSize(),
+                  UIManager::CameraSizeFor(float(engine::Screen::width()), float(engine::Screen::height())));
+  EXPECT_TRUE(UIManager::Instance);
   EXPECT_TRUE(InputManager::instance);
   EXPECT_TRUE(StarsManager::instance);
   EXPECT_TRUE(LivesManager::instance);
   EXPECT_NE(SoundManager::Instance(), nullptr);
   EXPECT_TRUE(AssetsManager::instance);
   EXPECT_EQ(gm()->transform()->position(), engine::Vector3(0, StackScene::kBoardY, 0));
-  // The program starts straight into the current level.
+  // Without app services the board has set up the current level itself.
   EXPECT_GT(TubeCount(), 0);
 }
 

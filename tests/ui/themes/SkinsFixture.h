@@ -79,7 +79,11 @@ class SkinsFixture : public ::testing::Test {
     GameSettings::MaxLevel(level);
     GameSettings::CurrentLevel(level);
     engine::SceneManager::LoadSceneAsync(StackScene::kName);
-    Frames(2);
+    Frames(1);
+    // No app services answer here, so the board sets its level up itself (the game screen would
+    // wait for them).
+    if (GameplayManager* board = gm()) board->startsLevelsItself = true;
+    Frames(1);
     engine_->RunSeconds(0.3);
   }
   GameplayManager* gm() const { return GameplayManager::Instance.get(); }
