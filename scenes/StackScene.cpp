@@ -22,6 +22,7 @@
 #include "engine/Engine.h"
 #include "progress/ProgressSetup.h"
 #include "scenes/BoardWiring.h"
+#include "scenes/MenuWiring.h"
 #include "scenes/SkinLooks.h"
 #include "services/AdsFlag.h"
 #include "services/FBInit.h"
@@ -253,4 +254,7 @@ void StackScene::Build() {
   services->AddComponent<InitializeGamingServices>();
   services->AddComponent<FBInit>();
   services->AddComponent<AdsFlag>();
+
+  // Around the level: the levels map, the shop and the start screen's decoration.
+  MenuWiring::Connect(*ui);
 }

@@ -381,6 +381,11 @@ void ShopHandler::Awake() {
     RefreshGems();
     RefreshUnlockButton();
   });
+  // A language chosen while the shop shows (a script can) re-labels it; otherwise it is re-labelled
+  // when it next opens.
+  engine::Localization::selectedLocaleChanged.AddListener(this, [this](int) {
+    if (setUp_ && isOpen()) ApplyTexts();
+  });
   ThemesManager::changed.AddListener(this, [this](Category category, int32_t) {
     if (!setUp_) return;
     const std::vector<bool>& status = ThemesManager::instance()->Status(category);

@@ -37,6 +37,7 @@
 #include "services/RemoteConfigSequence.h"
 #include "services/ServicesUi.h"
 #include "services/consent/PrivacySettingsButton.h"
+#include "ui/ShopHandler.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -415,10 +416,13 @@ UIManager* UIManager::Build() {
     Picture(ribbon, "ribbon_blue", true);
     localized(OutlinedLabel("LevelsTitle", ribbon, {0, 16}, {360, 70}, "Levels", 60, kWhite, Blue().outline),
               "LevelsPageTitle");
+    // The map fills the whole page with a header of its own (the path's title between its path
+    // buttons), so the page's bar is hidden while it shows. The close button comes after the map's
+    // holder, over the map, in the top left corner: clear of the map's path buttons at +-310.
+    ui->levelsMapHolder = Stretch("LevelsMapHolder", page);
     engine::Button* close =
-        button(RoundButton(kLevelsCloseButton, bar, {-88, -100}, 128, Red(), "icon_close", 0.56f, {1, 1}));
+        button(RoundButton(kLevelsCloseButton, page, {84, -104}, 120, Red(), "icon_close", 0.56f, {0, 1}));
     close->onClick.AddListener(ui, &UIManager::DisableLevelsPageButton);
-    ui->levelsMapHolder = Stretch("LevelsMapHolder", page, 0, 0, 0, 236);
   }
   page->gameObject()->SetActive(false);
 
@@ -574,9 +578,13 @@ void UIManager::Start() {
   UpdateHintsCountUI();
   SoundsAction(GameSettings::Sounds());
   MusicAction(GameSettings::Music());
-  // The selector shows the language in use (the loading scene selects the device language).
-  if (engine::Dropdown* dropdown = languageDropDown.get())
-    dropdown->SetValueWithoutNotify(engine::Localization::SelectedLocaleIndex());
+  // The selector starts from the language the loading scene chose (the player's or the device's).
+  if (engine::Dropdown* dropdown = languageDropDown.get()) {
+    const int count = int(engine::Localization::AvailableLocales().size());
+    const int chosen = GameSettings::deviceLanguage;
+    dropdown->SetValueWithoutNotify(chosen >= 0 && chosen < count ? chosen
+                                                                  : engine::Localization::SelectedLocaleIndex());
+  }
   localizationTable = engine::Localization::GetTable(kMapTable);
   RefreshLocalizedTexts();
   HintsArrowsUIStatus(false);
@@ -799,7 +807,10 @@ void UIManager::DisableLevelsPage() {
 void UIManager::OpenShop() {
   PlayClick();
   if (GameObject* s = shop.get()) {
-    s->SetActive(true);
+    if (auto* handler = s->GetComponent<ShopHandler>())
+      handler->Open();
+    else
+      s->SetActive(true);
     return;
   }
   engine::Debug::Log("UIManager: the shop is not in this scene");
