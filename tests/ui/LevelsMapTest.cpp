@@ -354,7 +354,14 @@ TEST_F(LevelsMapTest, APathOfAnotherLengthRebuildsTheMapAndLeavesNoTubeOutsideTh
   map_->ChangePath(true);
   EXPECT_EQ(map_->levelsCount, 124);
   Frames(1);
-  EXPECT_EQ(CountLive<LevelButtonAction>(), 124);
+  // The game scene's own map (unbuilt in its hidden levels page) holds its pattern button: only the
+  // buttons of this map count.
+  int buttons = 0;
+  for (const auto& go : engine_->objects())
+    if (go && !go->destroyPending() && go->GetComponent<LevelButtonAction>() &&
+        go->transform()->IsChildOf(map_->transform()))
+      ++buttons;
+  EXPECT_EQ(buttons, 124);
 }
 
 TEST_F(LevelsMapTest, BadInputGetsTheNearestSoundPictureAndOneLine) {

@@ -2,6 +2,7 @@
 // log line at most whatever the locale looks like), the caption's dots, and the flow that puts the
 // game on top and takes the loading scene away only once the app services are there.
 #include "ui/Loading.h"
+#include "ui/UIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -248,12 +249,17 @@ TEST_F(LoadingSceneTest, TheGameComesOnTopAndTheLoadingSceneGoesOnlyOnceTheServi
   const json shown = engine::StateDump::Build()["loading"];
   EXPECT_EQ(shown["shown"], true);
   EXPECT_EQ(shown["stage"], "waiting-for-services");
-  ASSERT_GT(TubeCount(), 0) << "the board is set up beneath the loading screen";
-  for (int i = 0; i < TubeCount(); ++i)
-    EXPECT_EQ(Tube(i)->gameObject()->sceneHandle(), 1) << "tube " << i << " is not the game's";
+  // Beneath it the game waits on its start screen: the level is entered once the services answer.
+  ASSERT_NE(UIManager::Instance.get(), nullptr);
+  EXPECT_EQ(UIManager::Instance->ScreenShown(), "start");
+  EXPECT_EQ(TubeCount(), 0) << "no level is set up before the services answer";
 
   ASSERT_TRUE(app.AnswerDependencies());
   Frames(2);
+  EXPECT_EQ(UIManager::Instance->ScreenShown(), "game");
+  ASSERT_GT(TubeCount(), 0) << "the first level is set up as the loading screen goes";
+  for (int i = 0; i < TubeCount(); ++i)
+    EXPECT_EQ(Tube(i)->gameObject()->sceneHandle(), 1) << "tube " << i << " is not the game's";
   EXPECT_EQ(Loading::instance.get(), nullptr);
   EXPECT_FALSE(Loaded(LoadingScene::kName));
   EXPECT_EQ(engine::GameObject::Find(LoadingScene::kCanvasName), nullptr);

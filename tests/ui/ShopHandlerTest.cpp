@@ -32,6 +32,7 @@
 #include "tests/ui/themes/SkinsFixture.h"
 #include "ui/OnSelectShopItem.h"
 #include "ui/ShopHandler.h"
+#include "ui/UIManager.h"
 #include "ui/ShopUnlockButton.h"
 
 using engine::Vector2;
@@ -538,15 +539,25 @@ TEST_F(ShopHandlerTest, ABoughtBallSetIsWhatTheNextBoardIsMadeOf) {
   const size_t pooledBalls = gm()->BallBehaviourPool.size();
   ASSERT_GT(pooledBalls, 0u);
   GemsManager::AddGems(300);
-  ShopHandler* shop = OpenShop(false);
+  // The scene's own shop, opened from the start screen's button as the player opens it.
+  ASSERT_NE(UIManager::Instance.get(), nullptr);
+  ASSERT_NE(UIManager::Instance->shop.get(), nullptr) << "the game scene places the shop";
+  ShopHandler* shop = UIManager::Instance->shop->GetComponent<ShopHandler>();
+  ASSERT_NE(shop, nullptr);
+  ASSERT_NE(engine::AudioRecorder::Current(), nullptr);
+  const int clicksBefore = engine::AudioRecorder::Current()->CountPlays("click");
+  UIManager::Instance->OpenShop();
+  Frames(1);
+  ASSERT_TRUE(shop->isOpen());
+  EXPECT_EQ(ShopHandler::instance.get(), shop);
   for (const char* tab : {ShopHandler::kTubesTabName, ShopHandler::kBgsTabName, ShopHandler::kBallsTabName})
     ASSERT_TRUE(engine::EventSystem::PressByName(tab));
   TapItem(shop, Category::Balls, 0);
   EXPECT_EQ(gm()->StackObjectPool.size(), pooledTubes);
   EXPECT_EQ(gm()->BallBehaviourPool.size(), pooledBalls);
-  // The shop's buttons click like every other button of the game: three tabs and a card.
-  ASSERT_NE(engine::AudioRecorder::Current(), nullptr);
-  EXPECT_EQ(engine::AudioRecorder::Current()->CountPlays("click"), 4);
+  // The shop's buttons click like every other button of the game: the shop button, three tabs and
+  // a card.
+  EXPECT_EQ(engine::AudioRecorder::Current()->CountPlays("click") - clicksBefore, 5);
 
   ASSERT_TRUE(engine::EventSystem::PressByName(ShopHandler::kUnlockButtonName));
   RunLottery(shop);
