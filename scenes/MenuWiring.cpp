@@ -1,5 +1,6 @@
 #include "scenes/MenuWiring.h"
 
+#include "decor/MainMenuTubeAnimation.h"
 #include "decor/MenuDecoration.h"
 #include "decor/MenuParticle.h"
 #include "engine/GameObject.h"
@@ -14,6 +15,19 @@
 using engine::GameObject;
 
 namespace {
+
+// The start screen's free band between its subtitle and the level over the play button, in canvas
+// units from the screen's middle, and the tube's unit (a ball's slot) that fits it.
+constexpr float kTubeY = 178;
+constexpr float kTubeUnit = 74;
+
+// A stretched layer for the decoration's particles at `index` among `parent`'s children.
+engine::Transform* DecorLayer(engine::Transform* parent, int index) {
+  GameObject* go = GameObject::CreateWith<engine::RectTransform>("DecorLayer", parent);
+  static_cast<engine::RectTransform*>(go->transform())->StretchToParent();
+  go->transform()->SetSiblingIndex(index);
+  return go->transform();
+}
 
 void PlaceLevelsMap(UIManager& ui) {
   engine::RectTransform* holder = ui.levelsMapHolder.get();
@@ -50,11 +64,23 @@ void PlaceDecoration(UIManager& ui) {
   // under the veil the decoration would be dimmed with the board.
   engine::Transform* veil = start->transform()->Find("StartVeil");
   deco->transform()->SetSiblingIndex(veil ? veil->GetSiblingIndex() + 1 : 0);
+  // The particles and bubbles move to the screen shown, into a layer of their own under its widgets:
+  // on the start screen the decoration itself; on the levels page over the map and under its close
+  // button; on the win screen over its backdrop.
   GameObject* win = ui.WinScreen.get();
-  GameObject* page = ui.LevelsPageContainer.get();
-  deco->SetScreenContainers(start->transform(), win ? win->transform() : nullptr,
-                            page ? page->transform() : nullptr);
+  engine::Transform* winLayer = nullptr;
+  if (win) winLayer = DecorLayer(win->transform(), win->transform()->childCount() > 0 ? 1 : 0);
+  engine::Transform* mapLayer = nullptr;
+  if (engine::RectTransform* holder = ui.levelsMapHolder.get())
+    mapLayer = DecorLayer(holder->parent(), holder->GetSiblingIndex() + 1);
+  deco->SetScreenContainers(deco->transform(), winLayer, mapLayer);
   ui.menuParticleRefresh.AddListener(deco, [] { MenuParticle::Refresh(); });
+  // The pouring tube stands between the subtitle and the play button's level line, a little smaller
+  // than the decoration draws it on a screen of its own, so it covers neither.
+  if (MainMenuTubeAnimation* tube = deco->tubeAnimation.get()) {
+    tube->transform()->set_localPosition({0, kTubeY, 0});
+    tube->transform()->set_localScale({kTubeUnit, kTubeUnit, 1});
+  }
   if (engine::Transform* play = start->transform()->Find(UIManager::kPlayButton))
     MenuDecoration::AddButtonPulse(play->gameObject());
 }
