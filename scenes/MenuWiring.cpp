@@ -64,16 +64,14 @@ void PlaceDecoration(UIManager& ui) {
   // under the veil the decoration would be dimmed with the board.
   engine::Transform* veil = start->transform()->Find("StartVeil");
   deco->transform()->SetSiblingIndex(veil ? veil->GetSiblingIndex() + 1 : 0);
-  // The particles and bubbles move to the screen shown, into a layer of their own under its widgets:
-  // on the start screen the decoration itself; on the levels page over the map and under its close
-  // button; on the win screen over its backdrop.
+  // The particles and bubbles move to the win screen while it shows, else they stay on the start
+  // screen: each time into a layer of their own under the screen's widgets (on the start screen the
+  // decoration itself, on the win screen right over its backdrop), never over a button's face.
   GameObject* win = ui.WinScreen.get();
   engine::Transform* winLayer = nullptr;
   if (win) winLayer = DecorLayer(win->transform(), win->transform()->childCount() > 0 ? 1 : 0);
-  engine::Transform* mapLayer = nullptr;
-  if (engine::RectTransform* holder = ui.levelsMapHolder.get())
-    mapLayer = DecorLayer(holder->parent(), holder->GetSiblingIndex() + 1);
-  deco->SetScreenContainers(deco->transform(), winLayer, mapLayer);
+  GameObject* page = ui.LevelsPageContainer.get();
+  deco->SetScreenContainers(deco->transform(), winLayer, page ? page->transform() : nullptr);
   ui.menuParticleRefresh.AddListener(deco, [] { MenuParticle::Refresh(); });
   // The pouring tube stands between the subtitle and the play button's level line, a little smaller
   // than the decoration draws it on a screen of its own, so it covers neither.
