@@ -139,7 +139,8 @@ TEST_F(MenuWiringTest, TheMapPlaysALevelTappedOrAsksForLivesAndReportsItsScroll)
   Seconds(0.3);
   EXPECT_EQ(ui()->ScreenShown(), "levels");
   bool livesPopup = false;
-  for (const auto& p : engine::StateDump::Build()["screens"]["popups"]) livesPopup |= p == "GetMoreLivePopup";
+  const nlohmann::json screens = engine::StateDump::Build()["screens"];
+  for (const auto& p : screens["popups"]) livesPopup |= p == "GetMoreLivePopup";
   EXPECT_TRUE(livesPopup) << engine::StateDump::Build()["screens"]["popups"].dump() << " lives "
                           << LivesManager::instance->GetCurrentLiveCount();
   EXPECT_EQ(GameSettings::CurrentLevel(), 2) << "no level was entered";
