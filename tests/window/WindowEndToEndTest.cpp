@@ -1,6 +1,8 @@
 // The game in a real window (on the X server the test's wrapper starts): a level from a test file,
 // two clicks sent by xdotool onto the centres of two tubes, Ctrl+Q to close, and the state dump
 // written on the way out shows the pour. Disabled in plain runs; xvfb_run.sh runs it with a display.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/window/ChildProcess.h"
@@ -70,6 +76,16 @@ std::vector<std::vector<int>> Board(const nlohmann::json& dump) {
   return out;
 }
 
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  int DistanceTo(const Rgb& o) const { return std::max({std::abs(r - o.r), std::abs(g - o.g), std::abs(b - o.b)}); }
+};
+
+int GameSettingsLevel(const nlohmann::json& dump) {
+  const auto& s = dump["progress"]["settings"];
+  return s.contains("CurrentLevel") ? s["CurrentLevel"].get<int>() : -1;
+}
+
 class WindowEndToEnd : public ::testing::Test {
  public:
   void SetUp() override {
@@ -84,16 +100,17 @@ class WindowEndToEnd : public ::testing::Test {
   }
 
   // Starts the game in a window on `levels` and finds the window and where its tubes stand.
-  void Start(const std::string& levels) {
+  void Start(const std::string& levels, const std::vector<std::string>& extraArgs = {}) {
     std::ofstream(dir_ + "/levels/Levels.txt") << levels;
     // Display-stack libraries keep a few allocations to the end; the game's own leaks are checked in
     // every other test. Its pictures are kept in the test's own folder, not in the home folder's cache.
     const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
                                        "BALLSORT_CACHE_DIR=" + dir_ + "/cache"};
-    game_ = std::make_unique<Child>(
-        std::vector<std::string>{kGame, "--profile", dir_ + "/profile", "--assets", kAssets, "--levels",
-                                 dir_ + "/levels", "--dump-state", dir_ + "/dump.json", "--seed", "1"},
-        env, dir_ + "/game.log");
+    std::vector<std::string> args{kGame,           "--profile",    dir_ + "/profile",       "--assets",
+                                  kAssets,         "--levels",     dir_ + "/levels",        "--dump-state",
+                                  dir_ + "/dump.json", "--seed",   "1"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    game_ = std::make_unique<Child>(args, env, dir_ + "/game.log");
     ASSERT_TRUE(game_->started());
     // The window is looked for once the game says it draws: making the renderer may replace the first
     // window with another one, so an id is taken only when two looks a moment apart agree on it.
@@ -226,6 +243,264 @@ TEST_F(WindowEndToEnd, DISABLED_AWindowDestroyedFromOutsideIsAClose) {
     return game_->Wait(30);
   });
   EXPECT_NE(Log().find("the window was destroyed by another program"), std::string::npos) << Log();
+}
+
+
+// ---- a fresh profile from the loading screen to a ball set bought in the shop -------------------------
+// The game runs a script that only watches: every few tenths of a second it writes the state dump and
+// a picture of the window, and everything the test does goes through the real window with xdotool,
+// at positions read from the latest dump.
+class LiveGame {
+ public:
+  LiveGame(WindowEndToEnd& t, std::string dir) : t_(t), dir_(std::move(dir)) {}
+
+  // The latest dump that could be read whole (the game may be writing it).
+  nlohmann::json Dump() {
+    for (int i = 0; i < 20; ++i) {
+      nlohmann::json d = ReadJson(dir_ + "/live.json");
+      if (!d.is_discarded() && d.is_object()) return d;
+      Sleep(0.05);
+    }
+    return nlohmann::json::object();
+  }
+  // Waits (bounded) until `done` holds for a fresh dump; false after `seconds`.
+  bool WaitFor(const std::function<bool(const nlohmann::json&)>& done, double seconds) {
+    for (double waited = 0; waited < seconds; waited += 0.2) {
+      if (done(Dump())) return true;
+      Sleep(0.2);
+    }
+    return false;
+  }
+  // A rectangle of the dump ([x, y, w, h] or {x, y, width, height}, from the lower-left corner in
+  // pixels) clicked in its middle.
+  void ClickRect(const nlohmann::json& r) {
+    float x, y, w, h;
+    if (r.is_array()) {
+      x = r[0].get<float>(), y = r[1].get<float>(), w = r[2].get<float>(), h = r[3].get<float>();
+    } else {
+      x = r["x"].get<float>(), y = r["y"].get<float>(), w = r["width"].get<float>(), h = r["height"].get<float>();
+    }
+    Click(int(x + w / 2), int(float(t_.height_) - (y + h / 2)));
+  }
+  void Click(int x, int y) {
+    Shell("xdotool mousemove --window " + t_.window_ + " " + std::to_string(x) + " " + std::to_string(y) +
+          " click 1");
+    Sleep(0.6);
+  }
+  // The screen rectangle of a button of the game screen; null when it is not shown.
+  static nlohmann::json ButtonRect(const nlohmann::json& dump, const std::string& name) {
+    for (const auto& b : dump["screens"]["buttons"])
+      if (b.value("name", "") == name && b.value("active", false)) return b["rect"];
+    return nullptr;
+  }
+  bool PressButton(const std::string& name, double wait = 10) {
+    nlohmann::json rect;
+    if (!WaitFor([&](const nlohmann::json& d) { return !(rect = ButtonRect(d, name)).is_null(); }, wait))
+      return false;
+    ClickRect(rect);
+    return true;
+  }
+  // Where a world point of the board is in the window, in xdotool's pixels (origin top-left).
+  std::pair<int, int> ToScreen(const nlohmann::json& dump, float x, float y) const {
+    const nlohmann::json* cam = FindObjectInDump(dump, "Main Camera");
+    const float size = (*cam)["components"][0]["orthographicSize"].get<float>();
+    const float camX = (*cam)["position"][0].get<float>(), camY = (*cam)["position"][1].get<float>();
+    const float ppu = float(t_.height_) / (2 * size);
+    return {int(float(t_.width_) / 2 + (x - camX) * ppu), int(float(t_.height_) / 2 - (y - camY) * ppu)};
+  }
+  void ClickTube(int index) {
+    const nlohmann::json dump = Dump();
+    const nlohmann::json* t = FindObjectInDump(dump, "stack" + std::to_string(index));
+    ASSERT_NE(t, nullptr) << "no tube " << index;
+    float x = (*t)["position"][0].get<float>(), y = (*t)["position"][1].get<float>();
+    for (const auto& c : (*t)["components"])
+      if (c.value("type", "") == "BoxCollider2D") {
+        x += c["offset"][0].get<float>() * (*t)["scale"][0].get<float>();
+        y += c["offset"][1].get<float>() * (*t)["scale"][1].get<float>();
+      }
+    const auto [sx, sy] = ToScreen(dump, x, y);
+    Click(sx, sy);
+    Sleep(0.4);
+  }
+  // The top ball of a tube: its sprite and where its centre is in the window.
+  struct Ball {
+    std::string sprite;
+    int x = -1, y = -1;
+  };
+  Ball TopBall(const nlohmann::json& dump, int tube) const {
+    Ball out;
+    const nlohmann::json* t = FindObjectInDump(dump, "stack" + std::to_string(tube));
+    if (!t || !t->contains("children")) return out;
+    float bestY = -1e9f;
+    for (const auto& c : (*t)["children"]) {
+      if (c.value("name", "") != "Ball") continue;
+      for (const auto& comp : c["components"])
+        if (comp.value("type", "") == "SpriteRenderer" && c["position"][1].get<float>() > bestY) {
+          bestY = c["position"][1].get<float>();
+          out.sprite = comp.value("sprite", "");
+          std::tie(out.x, out.y) = ToScreen(dump, c["position"][0].get<float>(), bestY);
+        }
+    }
+    return out;
+  }
+  // The colour of a pixel of the latest picture of the window.
+  bool PixelAt(int x, int y, Rgb& out) {
+    for (int i = 0; i < 20; ++i) {
+      SDL_Surface* raw = IMG_Load((dir_ + "/live.png").c_str());
+      if (raw) {
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        if (!s) return false;
+        const bool inside = x >= 0 && y >= 0 && x < s->w && y < s->h;
+        if (inside) {
+          const auto* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+          out = {p[0], p[1], p[2]};
+        }
+        SDL_FreeSurface(s);
+        return inside;
+      }
+      Sleep(0.05);
+    }
+    return false;
+  }
+
+ private:
+  WindowEndToEnd& t_;
+  std::string dir_;
+};
+
+TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallSetOnTheBoard) {
+  // Every level is the same board, two pours from its win, so the board after the shop stands where
+  // the first one stood and a ball's pixels can be compared.
+  std::string levels;
+  for (int i = 0; i < 10; ++i) levels += "[[1,1,1,2],[2,2,2],[1],[]]\n";
+  // The watching script. The ball set costs 300 gems; a won level pays at most three stars' worth
+  // (a few dozen), so buying one by winning would take more than a dozen levels and minutes of
+  // clicking: the balance is given once, at the start, and the win is checked through the progress.
+  std::ostringstream script;
+  script << "frames 1\ndump " << dir_ << "/first.json\nseconds 1\ngems add 300\n";
+  for (int i = 0; i < 360; ++i) script << "seconds 0.25\ndump " << dir_ << "/live.json\nscreenshot " << dir_ << "/live.png\n";
+  std::ofstream(dir_ + "/watch.script") << script.str();
+  ASSERT_NO_FATAL_FAILURE(Start(levels, {"--script", dir_ + "/watch.script"}));
+  LiveGame game(*this, dir_);
+
+  // The loading screen came first, then the game scene; the game goes into its level by itself.
+  const nlohmann::json first = ReadJson(dir_ + "/first.json");
+  ASSERT_FALSE(first.is_discarded()) << Log();
+  EXPECT_EQ(first["loading"]["shown"], true);
+  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["screens"]["shown"] == "game"; }, 20)) << Log();
+  EXPECT_EQ(game.Dump()["loading"]["stage"], "removed");
+  EXPECT_NE(game.Dump()["log"].dump().find("interface language"), std::string::npos);
+
+  // Home before the first move is the start screen at once; then the levels page with its map.
+  ASSERT_TRUE(game.PressButton("HudHomeButton")) << Log();
+  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["screens"]["shown"] == "start"; }, 10));
+  ASSERT_TRUE(game.PressButton("StartLevelsButton"));
+  auto mapOf = [](const nlohmann::json& d) -> nlohmann::json {
+    const nlohmann::json* m = FindObjectInDump(d, "LevelsMap");
+    if (!m) return nullptr;
+    for (const auto& c : (*m)["components"])
+      if (c.value("type", "") == "LevelsMap") return c;
+    return nullptr;
+  };
+  ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
+    const nlohmann::json m = mapOf(d);
+    return d["screens"]["shown"] == "levels" && !m.is_null() && m["ready"] == true;
+  }, 10));
+  Sleep(1.5);  // the map settles on the current level
+  const float top = mapOf(game.Dump())["scroll"].get<float>();
+
+  // The wheel scrolls it towards the end of the road, a drag downwards back towards its start.
+  const int cx = width_ / 2, cy = height_ / 2;
+  Shell("xdotool mousemove --window " + window_ + " " + std::to_string(cx) + " " + std::to_string(cy));
+  for (int i = 0; i < 3; ++i) Shell("xdotool click --window " + window_ + " 5"), Sleep(0.1);
+  Sleep(0.8);
+  const float wheeled = mapOf(game.Dump())["scroll"].get<float>();
+  EXPECT_LT(wheeled, top - 0.01f) << "the wheel did not scroll the map";
+  Shell("xdotool mousemove --window " + window_ + " " + std::to_string(cx) + " " + std::to_string(height_ / 4) +
+        " mousedown 1");
+  for (int step = 1; step <= 10; ++step) {
+    Shell("xdotool mousemove --window " + window_ + " " + std::to_string(cx) + " " +
+          std::to_string(height_ / 4 + step * height_ / 20));
+    Sleep(0.05);
+  }
+  Shell("xdotool mouseup 1");
+  Sleep(1.5);  // the glide ends
+  const float dragged = mapOf(game.Dump())["scroll"].get<float>();
+  EXPECT_GT(dragged, wheeled + 0.01f) << "the drag did not scroll the map";
+
+  // Level 1's button, where the dump says it is.
+  nlohmann::json one;
+  ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
+    for (const auto& l : mapOf(d)["visibleLevels"])
+      if (l["level"] == 1) return !(one = l["rect"]).is_null();
+    return false;
+  }, 5)) << "level 1 is not on the map's screen";
+  game.ClickRect(one);
+  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["screens"]["shown"] == "game"; }, 10));
+  Sleep(1.0);  // the board stands
+  const nlohmann::json before = game.Dump();
+  const LiveGame::Ball oldBall = game.TopBall(before, 1);
+  ASSERT_EQ(oldBall.sprite.rfind("ball_set1", 0), 0u) << oldBall.sprite;
+  Rgb oldPixel;
+  ASSERT_TRUE(game.PixelAt(oldBall.x, oldBall.y, oldPixel));
+
+  // The level, played with clicks on its tubes.
+  ASSERT_NO_FATAL_FAILURE(game.ClickTube(0));
+  ASSERT_NO_FATAL_FAILURE(game.ClickTube(1));
+  Sleep(1.0);
+  ASSERT_NO_FATAL_FAILURE(game.ClickTube(2));
+  ASSERT_NO_FATAL_FAILURE(game.ClickTube(0));
+  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["progress"]["settings"]["MaxLevel"] == 2; }, 15))
+      << "the level was not won; the game said:\n" << Log();
+  // After the win: the win screen's next-level button when there is one, else the next level at once.
+  ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
+    if (d["screens"]["shown"] == "win") {
+      for (const auto& b : d["screens"]["buttons"])
+        if (b.value("active", false) && b.value("name", "").find("Next") != std::string::npos) game.ClickRect(b["rect"]);
+      return false;
+    }
+    return d["screens"]["shown"] == "game" && d["board"]["levelCompleted"] == false && GameSettingsLevel(d) == 2;
+  }, 30)) << Log();
+  Sleep(1.0);
+  ASSERT_TRUE(game.PressButton("HudHomeButton"));
+  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["screens"]["shown"] == "start"; }, 10));
+
+  // The shop: a ball set won with the unlock button's lottery.
+  ASSERT_TRUE(game.PressButton("StartShopButton"));
+  nlohmann::json unlock;
+  ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
+    return d["shop"]["open"] == true && d["shop"]["unlock"]["interactable"] == true &&
+           !(unlock = d["shop"]["buttons"]["ShopUnlock"]).is_null();
+  }, 10)) << game.Dump()["shop"].dump();
+  game.ClickRect(unlock);
+  int bought = -1;
+  ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
+    if (d["shop"]["lottery"]["running"] == true) return false;
+    for (const auto& item : d["shop"]["items"]["balls"])
+      if (item["selected"] == true && item["index"] != 0) bought = item["index"].get<int>();
+    return bought > 0;
+  }, 20)) << game.Dump()["shop"].dump();
+  EXPECT_EQ(game.Dump()["progress"]["gems"], 0);
+  nlohmann::json close = game.Dump()["shop"]["buttons"]["ShopClose"];
+  ASSERT_FALSE(close.is_null());
+  game.ClickRect(close);
+  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["shop"]["open"] == false; }, 10));
+
+  // The next board is made of the new balls: in the dump, and in the window's pixels.
+  ASSERT_TRUE(game.PressButton("StartPlayButton"));
+  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["screens"]["shown"] == "game"; }, 10));
+  Sleep(1.5);
+  const nlohmann::json after = game.Dump();
+  const LiveGame::Ball newBall = game.TopBall(after, 1);
+  EXPECT_EQ(newBall.sprite.rfind("ball_set" + std::to_string(bought + 1), 0), 0u) << newBall.sprite;
+  EXPECT_NEAR(newBall.x, oldBall.x, 2);
+  EXPECT_NEAR(newBall.y, oldBall.y, 2);
+  Rgb newPixel;
+  ASSERT_TRUE(game.PixelAt(newBall.x, newBall.y, newPixel));
+  EXPECT_GT(newPixel.DistanceTo(oldPixel), 24) << "the ball's centre looks as before: " << oldPixel.r << ","
+                                               << oldPixel.g << "," << oldPixel.b;
+  ASSERT_EQ(Quit(), 0) << Log();
 }
 
 }  // namespace
