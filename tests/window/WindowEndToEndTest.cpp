@@ -343,23 +343,27 @@ class LiveGame {
     }
     return out;
   }
-  // The colour of a pixel of the latest picture of the window.
-  bool PixelAt(int x, int y, Rgb& out) {
+  // The colours of the latest picture of the window on a 7 x 7 grid, 5 pixels apart, around a point
+  // (a ball is some fifty pixels across on this window); false when the picture cannot be read.
+  bool PatchAt(int x, int y, std::vector<Rgb>& out) {
     for (int i = 0; i < 20; ++i) {
       SDL_Surface* raw = IMG_Load((dir_ + "/live.png").c_str());
-      if (raw) {
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(raw);
-        if (!s) return false;
-        const bool inside = x >= 0 && y >= 0 && x < s->w && y < s->h;
-        if (inside) {
-          const auto* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-          out = {p[0], p[1], p[2]};
-        }
-        SDL_FreeSurface(s);
-        return inside;
+      if (!raw) {
+        Sleep(0.05);
+        continue;
       }
-      Sleep(0.05);
+      SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+      SDL_FreeSurface(raw);
+      if (!s) return false;
+      out.clear();
+      for (int dy = -15; dy <= 15; dy += 5)
+        for (int dx = -15; dx <= 15; dx += 5) {
+          const int px = std::clamp(x + dx, 0, s->w - 1), py = std::clamp(y + dy, 0, s->h - 1);
+          const auto* p = static_cast<const uint8_t*>(s->pixels) + py * s->pitch + px * 4;
+          out.push_back({p[0], p[1], p[2]});
+        }
+      SDL_FreeSurface(s);
+      return true;
     }
     return false;
   }
@@ -432,7 +436,9 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   // Level 1's button, where the dump says it is.
   nlohmann::json one;
   ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
-    for (const auto& l : mapOf(d)["visibleLevels"])
+    const nlohmann::json map = mapOf(d);
+    if (map.is_null()) return false;
+    for (const auto& l : map["visibleLevels"])
       if (l["level"] == 1) return !(one = l["rect"]).is_null();
     return false;
   }, 5)) << "level 1 is not on the map's screen";
@@ -442,8 +448,8 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   const nlohmann::json before = game.Dump();
   const LiveGame::Ball oldBall = game.TopBall(before, 1);
   ASSERT_EQ(oldBall.sprite.rfind("ball_set1", 0), 0u) << oldBall.sprite;
-  Rgb oldPixel;
-  ASSERT_TRUE(game.PixelAt(oldBall.x, oldBall.y, oldPixel));
+  std::vector<Rgb> oldLook;
+  ASSERT_TRUE(game.PatchAt(oldBall.x, oldBall.y, oldLook));
 
   // The level, played with clicks on its tubes.
   ASSERT_NO_FATAL_FAILURE(game.ClickTube(0));
@@ -494,12 +500,14 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   const nlohmann::json after = game.Dump();
   const LiveGame::Ball newBall = game.TopBall(after, 1);
   EXPECT_EQ(newBall.sprite.rfind("ball_set" + std::to_string(bought + 1), 0), 0u) << newBall.sprite;
-  EXPECT_NEAR(newBall.x, oldBall.x, 2);
-  EXPECT_NEAR(newBall.y, oldBall.y, 2);
-  Rgb newPixel;
-  ASSERT_TRUE(game.PixelAt(newBall.x, newBall.y, newPixel));
-  EXPECT_GT(newPixel.DistanceTo(oldPixel), 24) << "the ball's centre looks as before: " << oldPixel.r << ","
-                                               << oldPixel.g << "," << oldPixel.b;
+  // The same colour of ball, each at its own centre (the level may add the extra tube's placeholder
+  // and so stand otherwise): the new set's face differs from the old one's across the ball.
+  std::vector<Rgb> newLook;
+  ASSERT_TRUE(game.PatchAt(newBall.x, newBall.y, newLook));
+  ASSERT_EQ(newLook.size(), oldLook.size());
+  int total = 0;
+  for (size_t i = 0; i < newLook.size(); ++i) total += newLook[i].DistanceTo(oldLook[i]);
+  EXPECT_GT(total / int(newLook.size()), 12) << "the ball looks as it did before the shop";
   ASSERT_EQ(Quit(), 0) << Log();
 }
 

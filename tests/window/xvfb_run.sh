@@ -23,4 +23,4 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 echo "window test on display $DISPLAY"
-"$tests" --gtest_also_run_disabled_tests --gtest_filter='WindowEndToEnd.DISABLED_*'
+"$tests" --gtest_also_run_disabled_tests --gtest_filter="${BALLSORT_WINDOW_FILTER:-WindowEndToEnd.DISABLED_*}"
