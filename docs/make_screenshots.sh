@@ -96,4 +96,90 @@ SCRIPT
   run "celebration$set"
 done
 
+# The screens around a level, on the game's own levels: `menu NAME` plays $work/NAME.script on a
+# fresh profile, with a settings file when $work/NAME.json exists.
+menu() {
+  local config=()
+  [ -f "$work/$1.json" ] && config=(--config "$work/$1.json")
+  "$game" --headless --seed 1 --profile "$work/profile-$1" --assets assets "${config[@]}" \
+    --script "$work/$1.script" >"$work/$1.log" 2>&1 || { cat "$work/$1.log"; exit 1; }
+}
+# From a level to the start screen (the game enters the current level once the services answer).
+to_start="wait-loaded
+frames 5
+popup backtomenu
+frames 5
+press BackToMenuPopupConfirm
+frames 5"
+
+# The loading screen, held up by app services that take an hour to answer.
+echo '{"services": {"dependency_delay_seconds": 3600}}' >"$work/loading.json"
+cat >"$work/loading.script" <<SCRIPT
+screen-size 540 960
+frames 70
+screenshot $out/loading-540x960.png
+screen-size 1080 1920
+frames 2
+screenshot $out/loading-1080x1920.png
+SCRIPT
+menu loading
+
+# The start screen with its decoration, the levels map on each of the five paths (the first one
+# played up to level 12, the others still locked), and the shop in each category.
+{
+  echo "screen-size 540 960"
+  echo "$to_start"
+  echo "progress max-level 12"
+  echo "frames 90"
+  echo "screenshot $out/start-540x960.png"
+  echo "screen-size 1080 1920"
+  echo "frames 2"
+  echo "screenshot $out/start-1080x1920.png"
+  echo "screen-size 540 960"
+  echo "press StartLevelsButton"
+  for path in 0 1 2 3 4; do
+    [ "$path" -gt 0 ] && echo "press MapNextPath"
+    echo "frames 90"
+    echo "screenshot $out/map-path$path-540x960.png"
+    echo "screen-size 1080 1920"
+    echo "frames 2"
+    echo "screenshot $out/map-path$path-1080x1920.png"
+    echo "screen-size 540 960"
+  done
+  echo "press LevelsPageClose"
+  echo "gems add 350"
+  echo "shop open"
+  for tab in balls tubes backgrounds; do
+    echo "shop tab $tab"
+    echo "frames 20"
+    echo "screenshot $out/shop-$tab-540x960.png"
+    echo "screen-size 1080 1920"
+    echo "frames 2"
+    echo "screenshot $out/shop-$tab-1080x1920.png"
+    echo "screen-size 540 960"
+  done
+} >"$work/menus.script"
+menu menus
+
+# The game screen in the languages that draw most differently, chosen in the start screen's selector.
+languages=("0:العربية:arabic" "14:ไทย:thai" "16:中文:chinese" "12:Русский:russian" "4:Deutsch:german")
+for entry in "${languages[@]}"; do
+  IFS=: read -r index name tag <<<"$entry"
+  cat >"$work/game-$tag.script" <<SCRIPT
+screen-size 540 960
+$to_start
+press StartLanguage
+frames 5
+press "Item $index: $name"
+frames 5
+press StartPlayButton
+frames 60
+screenshot $out/game-$tag-540x960.png
+screen-size 1080 1920
+frames 2
+screenshot $out/game-$tag-1080x1920.png
+SCRIPT
+  menu "game-$tag"
+done
+
 ls -1 "$out"
