@@ -148,7 +148,7 @@ menu loading
   done
   echo "press LevelsPageClose"
   echo "gems add 350"
-  echo "shop open"
+  echo "press StartShopButton"
   for tab in balls tubes backgrounds; do
     echo "shop tab $tab"
     echo "frames 20"

@@ -53,7 +53,10 @@ void PlaceShop(UIManager& ui) {
   UIManager* screen = &ui;
   // Gems are only spent in the shop; the start screen under it shows the balance left. A skin chosen
   // there is applied by the skins at once, and the next board is built from it.
-  shop->closed.AddListener(screen, [screen] { screen->UpdateGemsUI(); });
+  shop->closed.AddListener(screen, [screen] {
+    screen->UpdateGemsUI();
+    screen->ShowStartCounters(true);
+  });
 }
 
 void PlaceDecoration(UIManager& ui) {

@@ -13,7 +13,8 @@ class MenuWiring {
   //                                     livesNeeded -> UIManager::OnEnableLivesPopup
   //                                     scrolled    -> UIManager::OnScrollLevels
   //                                     shouldHide  =  the levels page's own bar (the map has a header)
-  //   ShopHandler (own canvas):         ui.shop; closed -> UIManager::UpdateGemsUI
+  //   ShopHandler (own canvas):         ui.shop; closed -> UIManager::UpdateGemsUI and
+  //                                     ShowStartCounters(true) (OpenShop hid them)
   //   MenuDecoration (start screen, right over its veil, under its widgets):
   //                                     containers = start screen, win screen, levels page;
   //                                     UIManager::menuParticleRefresh -> MenuParticle::Refresh;

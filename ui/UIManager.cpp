@@ -811,9 +811,18 @@ void UIManager::OpenShop() {
       handler->Open();
     else
       s->SetActive(true);
+    // The shop shows the balance in its own corner, where the start screen's counters would show
+    // through its veil; they come back when it closes (ShowStartCounters).
+    ShowStartCounters(false);
     return;
   }
   engine::Debug::Log("UIManager: the shop is not in this scene");
+}
+
+void UIManager::ShowStartCounters(bool shown) {
+  if (GameObject* start = StartScreen.get())
+    for (const char* name : {"StartGems", "StartLives"})
+      if (engine::Transform* t = start->transform()->Find(name)) t->gameObject()->SetActive(shown);
 }
 
 void UIManager::OnScrollLevels() {

@@ -172,6 +172,8 @@ class UIManager : public engine::ComponentT<UIManager> {
   void LevelsPageStatus(bool status);
   void DisableLevelsPage();
   void OpenShop();
+  // The start screen's gem and lives counters, hidden while the shop is over it.
+  void ShowStartCounters(bool shown);
   void OnScrollLevels();
   void SoundsButton();
   void MusicButton();

@@ -189,10 +189,13 @@ TEST_F(MenuWiringTest, TheShopOpensFromTheStartScreenAndALanguageChosenRelabelsE
   ASSERT_NE(shop, nullptr);
   EXPECT_TRUE(shop->isOpen());
   EXPECT_EQ(ui()->shop.get(), shop->gameObject());
+  // The start screen's counters do not show through the shop's veil beside its own.
+  EXPECT_FALSE(GameObject::Find("StartGems") && GameObject::Find("StartGems")->activeInHierarchy());
   GemsManager::AddGems(450);
   Press(ShopHandler::kCloseButtonName);
   EXPECT_FALSE(shop->isOpen());
   EXPECT_EQ(ui()->menuGemsTxt->text(), std::to_string(GemsManager::Gems()));
+  EXPECT_TRUE(ui()->menuGemsTxt->gameObject()->activeInHierarchy());
 
   // German, chosen in the selector as a player chooses it.
   Press(UIManager::kLanguageDropdown);
