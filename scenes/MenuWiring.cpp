@@ -39,7 +39,8 @@ void PlaceLevelsMap(UIManager& ui) {
   map->scrolled.AddListener(screen, [screen](float) { screen->OnScrollLevels(); });
   // The map's header takes the place of the page's bar and its title.
   if (GameObject* page = ui.LevelsPageContainer.get())
-    if (engine::Transform* bar = page->transform()->Find("LevelsBar")) map->shouldHide.emplace_back(bar->gameObject());
+    if (engine::Transform* bar = page->transform()->Find("LevelsBar"))
+      map->shouldHide.emplace_back(bar->gameObject());
   // A language chosen while the map shows (a script can) re-titles it; otherwise it is re-titled
   // when it next opens.
   engine::Localization::selectedLocaleChanged.AddListener(map, [map](int) {

@@ -582,8 +582,8 @@ void UIManager::Start() {
   if (engine::Dropdown* dropdown = languageDropDown.get()) {
     const int count = int(engine::Localization::AvailableLocales().size());
     const int chosen = GameSettings::deviceLanguage;
-    dropdown->SetValueWithoutNotify(chosen >= 0 && chosen < count ? chosen
-                                                                  : engine::Localization::SelectedLocaleIndex());
+    dropdown->SetValueWithoutNotify(
+        chosen >= 0 && chosen < count ? chosen : engine::Localization::SelectedLocaleIndex());
   }
   localizationTable = engine::Localization::GetTable(kMapTable);
   RefreshLocalizedTexts();

@@ -20,16 +20,18 @@ std::string Assets() {
 
 constexpr int kLanguages = 19;
 constexpr int kPaths = 5;
-const char* const kPopups[] = {"lives", "extratube", "backtomenu", "restart", "undo",
+const char* const kPopups[] = {"lives", "extratube",  "backtomenu", "restart", "undo",
                                "hints", "extrahints", "novideo",    "rate"};
 
 // The selector's items as the game names them ("Item 4: Deutsch"), read from its own dump.
 std::vector<std::string> SelectorItems(const std::string& dir) {
-  ProgramRunner::WriteFile(dir + "/items.script", "wait-loaded\nframes 5\npopup backtomenu\nframes 5\n"
-                                                  "press BackToMenuPopupConfirm\nframes 5\npress StartLanguage\n"
-                                                  "frames 5\ndump " + dir + "/items.json\nquit\n");
-  ProgramResult run = ProgramRunner::Run({"--headless", "--profile", dir + "/items-profile", "--assets", Assets(),
-                                          "--script", dir + "/items.script"});
+  ProgramRunner::WriteFile(dir + "/items.script",
+                           "wait-loaded\nframes 5\npopup backtomenu\nframes 5\n"
+                           "press BackToMenuPopupConfirm\nframes 5\npress StartLanguage\n"
+                           "frames 5\ndump " +
+                               dir + "/items.json\nquit\n");
+  ProgramResult run = ProgramRunner::Run({"--headless", "--profile", dir + "/items-profile", "--assets",
+                                          Assets(), "--script", dir + "/items.script"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   const std::string dump = ProgramRunner::ReadFile(dir + "/items.json");
   std::map<int, std::string> items;
@@ -87,8 +89,8 @@ TEST(EveryScreenLabels, EveryScreenInEveryLanguageFitsWithEveryGlyph) {
   for (int language = 0; language < kLanguages; ++language) script << Walk(language, items[size_t(language)]);
   script << "dump " << dir << "/end.json\nquit\n";
   ProgramRunner::WriteFile(dir + "/walk.script", script.str());
-  ProgramResult run = ProgramRunner::Run({"--headless", "--profile", dir + "/profile", "--assets", Assets(),
-                                          "--script", dir + "/walk.script"});
+  ProgramResult run = ProgramRunner::Run(
+      {"--headless", "--profile", dir + "/profile", "--assets", Assets(), "--script", dir + "/walk.script"});
 
   // Findings are error lines after the screen's mark; a clean screen says how many labels it read.
   std::istringstream lines(run.output);
@@ -112,7 +114,8 @@ TEST(EveryScreenLabels, EveryScreenInEveryLanguageFitsWithEveryGlyph) {
   // Every press found its button: a name the script could not press fails the run by itself.
   EXPECT_EQ(run.exitCode, findings.empty() ? 0 : 1) << run.output.substr(0, 4000);
   // The walk ended where it began, in the last language.
-  const nlohmann::json end = nlohmann::json::parse(ProgramRunner::ReadFile(dir + "/end.json"), nullptr, false);
+  const nlohmann::json end =
+      nlohmann::json::parse(ProgramRunner::ReadFile(dir + "/end.json"), nullptr, false);
   ASSERT_FALSE(end.is_discarded());
   EXPECT_EQ(end["screens"]["shown"], "start");
 }

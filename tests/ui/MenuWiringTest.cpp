@@ -77,12 +77,11 @@ class MenuWiringTest : public ServicesSceneFixture {
     EXPECT_NE(go, nullptr) << name;
     return static_cast<engine::RectTransform*>(go->transform())->GetScreenRect();
   }
-  static bool Overlap(const engine::Rect& a, const engine::Rect& b) {
-    return a.Overlaps(b);
-  }
+  static bool Overlap(const engine::Rect& a, const engine::Rect& b) { return a.Overlaps(b); }
   static engine::Text* Label(const std::string& path) {
     for (GameObject* root : {GameObject::Find(UIManager::kStartScreenName)})
-      if (engine::Transform* t = root->transform()->Find(path)) return t->gameObject()->GetComponent<engine::Text>();
+      if (engine::Transform* t = root->transform()->Find(path))
+        return t->gameObject()->GetComponent<engine::Text>();
     return nullptr;
   }
   static std::string Tr(const std::string& key) {
@@ -160,8 +159,9 @@ TEST_F(MenuWiringTest, TheDecorationLiesUnderTheWidgetsTakesNoTapAndItsParticles
   // No picture of it takes the pointer: a tap anywhere on it reaches the screen's widgets or nothing.
   for (engine::Image* image : deco->GetComponentsInChildren<engine::Image>(true))
     EXPECT_FALSE(image->raycastTarget) << image->gameObject()->name;
-  const Vector2 tube = static_cast<engine::RectTransform*>(
-                           deco->transform()->Find(MenuDecoration::kTubeName))->GetScreenRect().center();
+  const Vector2 tube = static_cast<engine::RectTransform*>(deco->transform()->Find(MenuDecoration::kTubeName))
+                           ->GetScreenRect()
+                           .center();
   GameObject* hit = engine::EventSystem::RaycastTop(tube);
   EXPECT_TRUE(!hit || !hit->transform()->IsChildOf(deco->transform())) << hit->name;
   // The play button pulses.
@@ -172,7 +172,8 @@ TEST_F(MenuWiringTest, TheDecorationLiesUnderTheWidgetsTakesNoTapAndItsParticles
   auto particleParents = [this] {
     std::set<engine::Transform*> parents;
     for (const auto& go : engine_->objects())
-      if (go && !go->destroyPending() && go->GetComponent<MenuParticle>()) parents.insert(go->transform()->parent());
+      if (go && !go->destroyPending() && go->GetComponent<MenuParticle>())
+        parents.insert(go->transform()->parent());
     return parents;
   };
   ASSERT_FALSE(particleParents().empty());
@@ -204,14 +205,19 @@ TEST_F(MenuWiringTest, TheShopOpensFromTheStartScreenAndALanguageChosenRelabelsE
   EXPECT_EQ(GameSettings::DeviceLanguageIndex(), 4);
   const std::string play = Tr("StartPlay");
   EXPECT_NE(play, "Play");
-  EXPECT_EQ(GameObject::Find(UIManager::kPlayButton)->transform()->Find("Label")->gameObject()
-                ->GetComponent<engine::Text>()->text(),
+  EXPECT_EQ(GameObject::Find(UIManager::kPlayButton)
+                ->transform()
+                ->Find("Label")
+                ->gameObject()
+                ->GetComponent<engine::Text>()
+                ->text(),
             play);
   OpenLevels();
   EXPECT_EQ(map()->pathTitle->text(), Tr("Challenge"));
   Press(UIManager::kLevelsCloseButton);
   Press(UIManager::kShopButton);
-  engine::Text* ballsTab = shop->ballsBtnCategory->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>();
+  engine::Text* ballsTab =
+      shop->ballsBtnCategory->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>();
   EXPECT_EQ(ballsTab->text(), Tr("ShopBalls"));
   // A language chosen while the shop shows (a script can) re-labels it at once.
   engine::Localization::SetSelectedLocale(std::string_view("fr"));

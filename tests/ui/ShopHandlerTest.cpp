@@ -32,8 +32,8 @@
 #include "tests/ui/themes/SkinsFixture.h"
 #include "ui/OnSelectShopItem.h"
 #include "ui/ShopHandler.h"
-#include "ui/UIManager.h"
 #include "ui/ShopUnlockButton.h"
+#include "ui/UIManager.h"
 
 using engine::Vector2;
 using nlohmann::json;

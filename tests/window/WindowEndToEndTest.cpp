@@ -78,7 +78,9 @@ std::vector<std::vector<int>> Board(const nlohmann::json& dump) {
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
-  int DistanceTo(const Rgb& o) const { return std::max({std::abs(r - o.r), std::abs(g - o.g), std::abs(b - o.b)}); }
+  int DistanceTo(const Rgb& o) const {
+    return std::max({std::abs(r - o.r), std::abs(g - o.g), std::abs(b - o.b)});
+  }
 };
 
 int GameSettingsLevel(const nlohmann::json& dump) {
@@ -106,9 +108,10 @@ class WindowEndToEnd : public ::testing::Test {
     // every other test. Its pictures are kept in the test's own folder, not in the home folder's cache.
     const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
                                        "BALLSORT_CACHE_DIR=" + dir_ + "/cache"};
-    std::vector<std::string> args{kGame,           "--profile",    dir_ + "/profile",       "--assets",
-                                  kAssets,         "--levels",     dir_ + "/levels",        "--dump-state",
-                                  dir_ + "/dump.json", "--seed",   "1"};
+    std::vector<std::string> args{
+        kGame,      "--profile",      dir_ + "/profile", "--assets",          kAssets,
+        "--levels", dir_ + "/levels", "--dump-state",    dir_ + "/dump.json", "--seed",
+        "1"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     game_ = std::make_unique<Child>(args, env, dir_ + "/game.log");
     ASSERT_TRUE(game_->started());
@@ -245,7 +248,6 @@ TEST_F(WindowEndToEnd, DISABLED_AWindowDestroyedFromOutsideIsAClose) {
   EXPECT_NE(Log().find("the window was destroyed by another program"), std::string::npos) << Log();
 }
 
-
 // ---- a fresh profile from the loading screen to a ball set bought in the shop -------------------------
 // The game runs a script that only watches: every few tenths of a second it writes the state dump and
 // a picture of the window, and everything the test does goes through the real window with xdotool,
@@ -278,7 +280,8 @@ class LiveGame {
     if (r.is_array()) {
       x = r[0].get<float>(), y = r[1].get<float>(), w = r[2].get<float>(), h = r[3].get<float>();
     } else {
-      x = r["x"].get<float>(), y = r["y"].get<float>(), w = r["width"].get<float>(), h = r["height"].get<float>();
+      x = r["x"].get<float>(), y = r["y"].get<float>(), w = r["width"].get<float>(),
+      h = r["height"].get<float>();
     }
     Click(int(x + w / 2), int(float(t_.height_) - (y + h / 2)));
   }
@@ -383,7 +386,8 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   // clicking: the balance is given once, at the start, and the win is checked through the progress.
   std::ostringstream script;
   script << "frames 1\ndump " << dir_ << "/first.json\nseconds 1\ngems add 300\n";
-  for (int i = 0; i < 360; ++i) script << "seconds 0.25\ndump " << dir_ << "/live.json\nscreenshot " << dir_ << "/live.png\n";
+  for (int i = 0; i < 360; ++i)
+    script << "seconds 0.25\ndump " << dir_ << "/live.json\nscreenshot " << dir_ << "/live.png\n";
   std::ofstream(dir_ + "/watch.script") << script.str();
   ASSERT_NO_FATAL_FAILURE(Start(levels, {"--script", dir_ + "/watch.script"}));
   LiveGame game(*this, dir_);
@@ -392,7 +396,8 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   const nlohmann::json first = ReadJson(dir_ + "/first.json");
   ASSERT_FALSE(first.is_discarded()) << Log();
   EXPECT_EQ(first["loading"]["shown"], true);
-  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["screens"]["shown"] == "game"; }, 20)) << Log();
+  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["screens"]["shown"] == "game"; }, 20))
+      << Log();
   EXPECT_EQ(game.Dump()["loading"]["stage"], "removed");
   EXPECT_NE(game.Dump()["log"].dump().find("interface language"), std::string::npos);
 
@@ -407,10 +412,12 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
       if (c.value("type", "") == "LevelsMap") return c;
     return nullptr;
   };
-  ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
-    const nlohmann::json m = mapOf(d);
-    return d["screens"]["shown"] == "levels" && !m.is_null() && m["ready"] == true;
-  }, 10));
+  ASSERT_TRUE(game.WaitFor(
+      [&](const nlohmann::json& d) {
+        const nlohmann::json m = mapOf(d);
+        return d["screens"]["shown"] == "levels" && !m.is_null() && m["ready"] == true;
+      },
+      10));
   Sleep(1.5);  // the map settles on the current level
   const float top = mapOf(game.Dump())["scroll"].get<float>();
 
@@ -421,8 +428,8 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   Sleep(0.8);
   const float wheeled = mapOf(game.Dump())["scroll"].get<float>();
   EXPECT_LT(wheeled, top - 0.01f) << "the wheel did not scroll the map";
-  Shell("xdotool mousemove --window " + window_ + " " + std::to_string(cx) + " " + std::to_string(height_ / 4) +
-        " mousedown 1");
+  Shell("xdotool mousemove --window " + window_ + " " + std::to_string(cx) + " " +
+        std::to_string(height_ / 4) + " mousedown 1");
   for (int step = 1; step <= 10; ++step) {
     Shell("xdotool mousemove --window " + window_ + " " + std::to_string(cx) + " " +
           std::to_string(height_ / 4 + step * height_ / 20));
@@ -435,13 +442,16 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
 
   // Level 1's button, where the dump says it is.
   nlohmann::json one;
-  ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
-    const nlohmann::json map = mapOf(d);
-    if (map.is_null()) return false;
-    for (const auto& l : map["visibleLevels"])
-      if (l["level"] == 1) return !(one = l["rect"]).is_null();
-    return false;
-  }, 5)) << "level 1 is not on the map's screen";
+  ASSERT_TRUE(game.WaitFor(
+      [&](const nlohmann::json& d) {
+        const nlohmann::json map = mapOf(d);
+        if (map.is_null()) return false;
+        for (const auto& l : map["visibleLevels"])
+          if (l["level"] == 1) return !(one = l["rect"]).is_null();
+        return false;
+      },
+      5))
+      << "level 1 is not on the map's screen";
   game.ClickRect(one);
   ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["screens"]["shown"] == "game"; }, 10));
   Sleep(1.0);  // the board stands
@@ -457,17 +467,24 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   Sleep(1.0);
   ASSERT_NO_FATAL_FAILURE(game.ClickTube(2));
   ASSERT_NO_FATAL_FAILURE(game.ClickTube(0));
-  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["progress"]["settings"]["MaxLevel"] == 2; }, 15))
-      << "the level was not won; the game said:\n" << Log();
+  ASSERT_TRUE(
+      game.WaitFor([](const nlohmann::json& d) { return d["progress"]["settings"]["MaxLevel"] == 2; }, 15))
+      << "the level was not won; the game said:\n"
+      << Log();
   // After the win: the win screen's next-level button when there is one, else the next level at once.
-  ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
-    if (d["screens"]["shown"] == "win") {
-      for (const auto& b : d["screens"]["buttons"])
-        if (b.value("active", false) && b.value("name", "").find("Next") != std::string::npos) game.ClickRect(b["rect"]);
-      return false;
-    }
-    return d["screens"]["shown"] == "game" && d["board"]["levelCompleted"] == false && GameSettingsLevel(d) == 2;
-  }, 30)) << Log();
+  ASSERT_TRUE(game.WaitFor(
+      [&](const nlohmann::json& d) {
+        if (d["screens"]["shown"] == "win") {
+          for (const auto& b : d["screens"]["buttons"])
+            if (b.value("active", false) && b.value("name", "").find("Next") != std::string::npos)
+              game.ClickRect(b["rect"]);
+          return false;
+        }
+        return d["screens"]["shown"] == "game" && d["board"]["levelCompleted"] == false &&
+               GameSettingsLevel(d) == 2;
+      },
+      30))
+      << Log();
   Sleep(1.0);
   ASSERT_TRUE(game.PressButton("HudHomeButton"));
   ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["screens"]["shown"] == "start"; }, 10));
@@ -475,18 +492,24 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   // The shop: a ball set won with the unlock button's lottery.
   ASSERT_TRUE(game.PressButton("StartShopButton"));
   nlohmann::json unlock;
-  ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
-    return d["shop"]["open"] == true && d["shop"]["unlock"]["interactable"] == true &&
-           !(unlock = d["shop"]["buttons"]["ShopUnlock"]).is_null();
-  }, 10)) << game.Dump()["shop"].dump();
+  ASSERT_TRUE(game.WaitFor(
+      [&](const nlohmann::json& d) {
+        return d["shop"]["open"] == true && d["shop"]["unlock"]["interactable"] == true &&
+               !(unlock = d["shop"]["buttons"]["ShopUnlock"]).is_null();
+      },
+      10))
+      << game.Dump()["shop"].dump();
   game.ClickRect(unlock);
   int bought = -1;
-  ASSERT_TRUE(game.WaitFor([&](const nlohmann::json& d) {
-    if (d["shop"]["lottery"]["running"] == true) return false;
-    for (const auto& item : d["shop"]["items"]["balls"])
-      if (item["selected"] == true && item["index"] != 0) bought = item["index"].get<int>();
-    return bought > 0;
-  }, 20)) << game.Dump()["shop"].dump();
+  ASSERT_TRUE(game.WaitFor(
+      [&](const nlohmann::json& d) {
+        if (d["shop"]["lottery"]["running"] == true) return false;
+        for (const auto& item : d["shop"]["items"]["balls"])
+          if (item["selected"] == true && item["index"] != 0) bought = item["index"].get<int>();
+        return bought > 0;
+      },
+      20))
+      << game.Dump()["shop"].dump();
   EXPECT_EQ(game.Dump()["progress"]["gems"], 0);
   nlohmann::json close = game.Dump()["shop"]["buttons"]["ShopClose"];
   ASSERT_FALSE(close.is_null());
