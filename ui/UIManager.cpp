@@ -350,6 +350,17 @@ UIManager* UIManager::Build() {
     levels->onClick.AddListener(ui, &UIManager::LevelsPageButton);
     localized(levels->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>(), "StartLevels");
     Picture(Rect("MapIcon", levels->transform(), {-150, 8}, {84, 84}), "icon_map");
+    // The caption shares the face with the map icon: its box starts right of the icon, so a long
+    // word (Arabic, Russian) shrinks to fit beside it instead of running under it.
+    for (const char* part : {"Label", "LabelOutline"})
+      if (auto* t = static_cast<RectTransform*>(levels->transform()->Find(part))) {
+        t->set_anchoredPosition({30, 8});
+        t->set_sizeDelta({260, t->sizeDelta().y});
+        if (std::string(part) == "LabelOutline")
+          for (int i = 0; i < t->childCount(); ++i)
+            if (auto* copy = dynamic_cast<RectTransform*>(t->GetChild(i)))
+              copy->set_sizeDelta({260, copy->sizeDelta().y});
+      }
     engine::Button* shopButton = button(RoundButton(kShopButton, start, {200, -380}, 150, Orange(), "icon_shop"));
     shopButton->onClick.AddListener(ui, &UIManager::OpenShop);
 
@@ -622,6 +633,13 @@ void UIManager::LateUpdate() {
     if (GameObject* g = root.get())
       if (auto* canvas = g->GetComponent<engine::Canvas>()) canvas->matchWidthOrHeight = match;
   RefreshPauseFace();
+  // The level the play button opens follows the highest level of the selected path: it changes with
+  // a win and with a path chosen in the map, while the start screen is hidden.
+  if (GameObject* start = StartScreen.get(); start && start->activeSelf())
+    if (engine::Text* t = playLevelTxt_.get()) {
+      const std::string want = Tr("StartPlayLevel", {std::to_string(std::max(1, GameSettings::MaxLevel()))});
+      if (t->text() != want) t->set_text(want);
+    }
 }
 
 // ------------------------------------------------------------------------------------------------------

@@ -144,10 +144,14 @@ TEST_F(MenuWiringTest, TheMapPlaysALevelTappedOrAsksForLivesAndReportsItsScroll)
                           << LivesManager::instance->GetCurrentLiveCount();
   EXPECT_EQ(GameSettings::CurrentLevel(), 2) << "no level was entered";
 
-  // The close button leaves for the start screen; the page's bar is back for a page without the map.
+  // The close button leaves for the start screen, whose play button names the highest level of the
+  // path as it is now (a win or another path changes it while the start screen is hidden).
   Press("LivesPopupClose");
+  GameSettings::MaxLevel(7);
   Press(UIManager::kLevelsCloseButton);
   EXPECT_EQ(ui()->ScreenShown(), "start");
+  const std::string playLevel = engine::StateDump::Build()["screens"]["hud"]["playLevel"];
+  EXPECT_EQ(playLevel, engine::Localization::GetTable("Map").GetLocalizedString("StartPlayLevel", {"7"}));
 }
 
 TEST_F(MenuWiringTest, TheDecorationLiesUnderTheWidgetsTakesNoTapAndItsParticlesFollowTheScreen) {
@@ -212,6 +216,10 @@ TEST_F(MenuWiringTest, TheShopOpensFromTheStartScreenAndALanguageChosenRelabelsE
                 ->GetComponent<engine::Text>()
                 ->text(),
             play);
+  // The levels button's caption box stays clear of its map icon, so a long word shrinks beside it.
+  engine::Transform* levels = GameObject::Find(UIManager::kLevelsButton)->transform();
+  auto rectOf = [](engine::Transform* t) { return static_cast<engine::RectTransform*>(t)->GetScreenRect(); };
+  EXPECT_FALSE(Overlap(rectOf(levels->Find("Label")), rectOf(levels->Find("MapIcon"))));
   OpenLevels();
   EXPECT_EQ(map()->pathTitle->text(), Tr("Challenge"));
   Press(UIManager::kLevelsCloseButton);
