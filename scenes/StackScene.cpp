@@ -22,6 +22,7 @@
 #include "engine/Engine.h"
 #include "progress/ProgressSetup.h"
 #include "scenes/BoardWiring.h"
+#include "scenes/PlayWiring.h"
 #include "scenes/SkinLooks.h"
 #include "services/AdsFlag.h"
 #include "services/FBInit.h"
@@ -247,6 +248,8 @@ void StackScene::Build() {
   gameplay->startsLevelsItself = false;
   BoardWiring::Connect(*gameplay);
   BoardWiring::ConnectScreens(*ui);
+  // Hints, tutorial, win screen, lost stars and gem flight of a level.
+  PlayWiring::Build(*ui);
 
   // The outside services the scene starts: product analytics, social, and the ad-identifier flag.
   GameObject* services = GameObject::Create("GameServices");
