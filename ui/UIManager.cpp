@@ -889,6 +889,10 @@ void UIManager::OnEndLevel() {
 }
 
 void UIManager::OnWinLevel() {
+  // A board that runs its own level flow goes on to the next level by itself: a win screen over it
+  // would only take the taps meant for the next board.
+  GameplayManager* board = GameplayManager::Instance.get();
+  if (board && board->startsLevelsItself) return;
   if (GameObject* win = WinScreen.get()) {
     win->SetActive(true);
     menuParticleRefresh.Invoke();
@@ -896,10 +900,7 @@ void UIManager::OnWinLevel() {
   }
   // No win screen in this scene: the player goes straight on to the level the win has made current,
   // as its next-level button would, and the game buttons are free again as its closing would make them.
-  // A board that runs its own level flow needs no help. The board is cleared right after this moment,
-  // so the next level is built once that is done.
-  GameplayManager* board = GameplayManager::Instance.get();
-  if (board && board->startsLevelsItself) return;
+  // The board is cleared right after this moment, so the next level is built once that is done.
   Invoke(kNextLevelMethod, 0);
 }
 
