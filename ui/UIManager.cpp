@@ -694,7 +694,6 @@ void UIManager::LoadCurrentLevel(bool showInertial) {
 
 void UIManager::LoadNextLevelAction() {
   HintsArrowsUIStatus(false);
-  SetShown(WinScreen, false);
   ShowGameScreen();
   if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(true);
   ApplyHintButtonRule();
@@ -702,7 +701,6 @@ void UIManager::LoadNextLevelAction() {
 }
 
 void UIManager::RestartFiishedLevelAction() {
-  SetShown(WinScreen, false);
   ShowGameScreen();
   GameSettings::CurrentLevel(GameSettings::CurrentLevel() - 1);
   if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(true);
@@ -868,6 +866,7 @@ void UIManager::UpdateCurrentLevelTxt() {
 }
 
 void UIManager::ShowGameScreen() {
+  SetShown(WinScreen, false);
   SetShown(StartScreen, false);
   SetShown(LevelsPageContainer, false);
   SetShown(hud_, true);
