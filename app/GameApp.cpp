@@ -132,6 +132,7 @@ int GameApp::Run() {
       auto* button = close ? close->GetComponent<Button>() : nullptr;
       if (button && button->IsInteractable()) button->Press();
     };
+    PlayWiring::GuideAutoPlayer(*player);
     autoPlayer = player;
   }
 

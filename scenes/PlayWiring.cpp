@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "board/AutoPlayer.h"
 #include "board/GameplayManager.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "engine/Transform.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "progress/StarsManager.h"
 #include "scenes/TutorialScripts.h"
+#include "services/RateUs.h"
 #include "ui/GemsAnimation.h"
 #include "ui/LoseStars.h"
 #include "ui/SolverHelper.h"
@@ -100,7 +103,34 @@ void WireLoseStars(UIManager& ui, LoseStars& panel) {
   if (StarsManager* stars = StarsManager::instance.get()) panel.ListenTo(*stars);
 }
 
+// Presses the button of this name when it is shown and takes presses; false when it is not there.
+bool PressIfShown(const char* name) {
+  engine::GameObject* go = engine::GameObject::Find(name);
+  auto* button = go ? go->GetComponent<engine::Button>() : nullptr;
+  if (!button || !button->IsInteractable()) return false;
+  button->Press();
+  return true;
+}
+
 }  // namespace
+
+void PlayWiring::GuideAutoPlayer(AutoPlayer& player) {
+  player.guide = [] {
+    const TutorialManager* tutorial = TutorialManager::instance.get();
+    return tutorial ? tutorial->ExpectedTube() : -1;
+  };
+  player.whileBlocked = [before = std::move(player.whileBlocked)] {
+    if (before) before();
+    // The hint tutorial locks every tube until the hint button is pressed.
+    const TutorialManager* tutorial = TutorialManager::instance.get();
+    if (tutorial && tutorial->IsHintTutShowing()) PressIfShown(UIManager::kHintButton);
+  };
+  player.whileLevelOver = [] {
+    // The rate prompt can come over the win screen; a player closes it before going on.
+    if (PressIfShown(RateUs::kCloseButtonName)) return;
+    PressIfShown(WinScreenStart::kNextLevelButtonName);
+  };
+}
 
 PlayWiring::Parts PlayWiring::Build(UIManager& ui) {
   Parts parts;

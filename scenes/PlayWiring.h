@@ -24,6 +24,7 @@
 //   LoseStars (UIManager::loseStars)    <- StarsManager::LoseStar (the panel listens itself; the game
 //                                          screen's loseStarHook stays empty, so a star is shown once)
 //   GemsAnimation targets               <- the HUD's gem counter and the start screen's
+class AutoPlayer;
 class GemsAnimation;
 class LoseStars;
 class SolverHelper;
@@ -49,4 +50,9 @@ class PlayWiring {
   // Builds the level's parts and connects them to `ui` and to the scene's board and stars manager.
   // Call once the game screen, the progress managers and the board are built, before the first frame.
   static Parts Build(UIManager& ui);
+
+  // The autoplay through the real game: it taps the tutorial's tube while a script runs, presses the
+  // hint button the hint tutorial points at (after what whileBlocked did already), closes the rate
+  // prompt and presses the win screen's next-level button.
+  static void GuideAutoPlayer(AutoPlayer& player);
 };
