@@ -12,6 +12,7 @@
 #include "progress/StarsManager.h"
 #include "scenes/TutorialScripts.h"
 #include "services/RateUs.h"
+#include "ui/GameKeys.h"
 #include "ui/GemsAnimation.h"
 #include "ui/LoseStars.h"
 #include "ui/SolverHelper.h"
@@ -150,5 +151,8 @@ PlayWiring::Parts PlayWiring::Build(UIManager& ui) {
   parts.gems = GemsAnimation::Build();
   parts.gems->targetPosInGame = GemCounterTarget(ui.ingameGemsTxt.get());
   parts.gems->targetPosMenu = GemCounterTarget(ui.menuGemsTxt.get());
+
+  // The desktop's keys press the screens' buttons.
+  GameKeys::Build();
   return parts;
 }

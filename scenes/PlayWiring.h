@@ -24,6 +24,7 @@
 //   LoseStars (UIManager::loseStars)    <- StarsManager::LoseStar (the panel listens itself; the game
 //                                          screen's loseStarHook stays empty, so a star is shown once)
 //   GemsAnimation targets               <- the HUD's gem counter and the start screen's
+//   GameKeys                            the desktop's keys, pressing the screens' buttons
 class AutoPlayer;
 class GemsAnimation;
 class LoseStars;

@@ -37,6 +37,7 @@
 #include "services/RemoteConfigSequence.h"
 #include "services/ServicesUi.h"
 #include "services/consent/PrivacySettingsButton.h"
+#include "ui/TutorialManager.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -1390,6 +1391,14 @@ json UIManager::DumpState() const {
   out["tutorialHelper"] = {{"shown", TutorialHelperTxt && TutorialHelperTxt->gameObject()->activeInHierarchy()},
                            {"text", text(TutorialHelperTxt)},
                            {"image", TutorialHelperImage && TutorialHelperImage->gameObject()->activeSelf()}};
+  // The tutorial behind the helper line: the step of a level script and the tube it takes taps on.
+  if (const TutorialManager* tutorial = TutorialManager::instance.get())
+    out["tutorial"] = {{"running", tutorial->IsLevelTutRunning()},
+                       {"step", tutorial->IsLevelTutRunning() ? json(tutorial->stepIndex) : json(nullptr)},
+                       {"expectedTube", tutorial->ExpectedTube()},
+                       {"hintTutorial", tutorial->IsHintTutShowing()}};
+  else
+    out["tutorial"] = nullptr;
   out["hintsPopupSecondLine"] = hintsPopupSecondLine;
   out["hintsPopupUndoCount"] = hintsPopupUndoCount;
   out["inGameButtonsDisabled"] = inGameButtonsDisabled;
