@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Clock.h"
 #include "engine/Input.h"
 #include "engine/Localization.h"
 #include "engine/StateDump.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "platform/ScriptedProductAnalytics.h"
 #include "services/HouseAdsOverlay.h"
 #include "services/RateUs.h"
 #include "services/consent/CustomGdpr.h"
@@ -217,11 +219,20 @@ TEST_F(PlayWiringTest, TheFirstLevelsTutorialSpeaksThroughTheHelperLineUntilTheW
 TEST_F(PlayWiringTest, ARealWinOpensTheWinScreenWithItsStarsAndItsButtonsLoadTheLevels) {
   UseBoard(kOnePourFromWin);
   Open(0, 12);
+  Seconds(9.3);  // the player looks for a while
   Pour(3, 2);
   ASSERT_TRUE(gm()->levelCompleted);
   EXPECT_TRUE(ui()->inGameButtonsDisabled);
   Seconds(2.2);
   ASSERT_EQ(ui()->ScreenShown(), "win");
+  // The highest level reached is reported with its play time rounded to whole seconds: about 12.3 s
+  // from the set-up to the win screen.
+  std::vector<json> completes;
+  for (const auto& e : Double<ScriptedProductAnalytics>().events())
+    if (e.kind == "LevelComplete") completes.push_back(e.params);
+  ASSERT_EQ(completes.size(), 1u);
+  EXPECT_TRUE(completes[0]["playTime"].is_number_integer());
+  EXPECT_EQ(completes[0]["playTime"], 12);
   // The board under the win screen is cleared; the next one comes with the next-level button.
   EXPECT_EQ(TubeCount(), 0);
   EXPECT_EQ(Win()->title->text(), "Level 12 complete");
@@ -250,6 +261,17 @@ TEST_F(PlayWiringTest, ARealWinOpensTheWinScreenWithItsStarsAndItsButtonsLoadThe
   EXPECT_EQ(ui()->ScreenShown(), "game");
   EXPECT_EQ(Screens()["hud"]["level"], "13");
   EXPECT_EQ(TubeCount(), 5);
+
+  // Level 13 is the highest now: about 12.7 s are reported as 13.
+  Seconds(9.7);
+  Pour(3, 2);
+  Seconds(2.2);
+  ASSERT_EQ(ui()->ScreenShown(), "win");
+  completes.clear();
+  for (const auto& e : Double<ScriptedProductAnalytics>().events())
+    if (e.kind == "LevelComplete") completes.push_back(e.params);
+  ASSERT_EQ(completes.size(), 2u);
+  EXPECT_EQ(completes[1]["playTime"], 13);
 }
 
 TEST_F(PlayWiringTest, TheRatePromptShowsOverTheWinScreenAndUnderTheDialogsAndAds) {
