@@ -217,6 +217,29 @@ TEST_F(TutorialManagerTest, AScriptNamingATubeTheBoardLacksDoesNotStart) {
   EXPECT_FALSE(OverlayShown());
 }
 
+TEST_F(TutorialManagerTest, AScriptWhosePourTheBoardRefusesDoesNotStart) {
+  // Level lines of the player's own: the first script's pour would go into a full tube, and with
+  // every other tube locked the level could never be played.
+  UseLevels("Levels", {"[[1,1,2,2],[2,2,1,1],[],[]]"});
+  tut_ = nullptr;
+  GameSettings::SelectedPathIndex(0);
+  GameSettings::MaxLevel(1);
+  GameSettings::CurrentLevel(1);
+  keepTutorial = true;
+  BuildScene();
+  tut_ = TutorialManager::instance.get();
+  ASSERT_NE(tut_, nullptr);
+  Listen();
+  engine::Debug::ClearCaptured();
+  Frames(1);
+  EXPECT_TRUE(engine::Debug::Contains(
+      "the script of level 1 does not fit the board (the pour from tube 0 into tube 1 is refused)"));
+  EXPECT_FALSE(tut_->IsLevelTutRunning());
+  EXPECT_EQ(Taps(), "1111");
+  EXPECT_FALSE(OverlayShown());
+  EXPECT_TRUE(Heard().empty());
+}
+
 TEST_F(TutorialManagerTest, LevelTenPointsAtTheHintButtonOnceWithEveryTubeLocked) {
   OpenWithTutorial(0, 10);
   EXPECT_TRUE(tut_->IsHintTutShowing());
