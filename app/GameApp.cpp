@@ -35,6 +35,7 @@
 #include "platform/PlatformServices.h"
 #include "progress/LanguagesMapping.h"
 #include "scenes/GameSetup.h"
+#include "scenes/PlayWiring.h"
 #include "ui/Loading.h"
 #include "services/HouseAdsOverlay.h"
 
@@ -131,6 +132,7 @@ int GameApp::Run() {
       auto* button = close ? close->GetComponent<Button>() : nullptr;
       if (button && button->IsInteractable()) button->Press();
     };
+    PlayWiring::GuideAutoPlayer(*player);
     autoPlayer = player;
   }
 
@@ -271,6 +273,9 @@ void GameApp::SetUp() {
   Engine::Current().AddFrameHook(FramePhase::EndOfFrame,
                                  [notifications] { notifications->DeliverDueIfAny(Clock::Now()); });
 
+  // A window keeps its frames smooth; a headless run waits for hint answers so it plays the same way
+  // every time.
+  PlayWiring::answersOnNextFrame = options_.headless;
   GameSetup::RegisterScenes();
   std::string first = GameSetup::FirstScene();
   if (first.empty()) {

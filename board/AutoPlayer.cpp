@@ -122,16 +122,21 @@ void AutoPlayer::Update() {
     if (phase != Phase::WaitForNextLevel) {
       ++levelsWon;
       phase = Phase::WaitForNextLevel;
+      framesThisLevel_ = 0;
       if (levelsWon >= levelsToPlay) {
         Finish();
         return;
       }
     }
+    WaitForNextLevel();
     return;
   }
   if (phase == Phase::WaitForNextLevel) {
     // The win has been shown and the board rebuilt (or not yet).
-    if (gm->stacks.empty()) return;
+    if (gm->stacks.empty()) {
+      WaitForNextLevel();
+      return;
+    }
     phase = Phase::WaitForBoard;
     plan_.clear();
     plannedLevel_ = -1;
@@ -148,28 +153,41 @@ void AutoPlayer::Update() {
     case Phase::WaitForBoard:
     case Phase::WaitForPour:
       if (!BoardIdle()) return;
-      if (plannedLevel_ != GameSettings::CurrentLevel() || plan_.empty()) {
+      if (const int guided = guide ? guide() : -1; guided >= 0) {
+        // One tap where the guide says; the plan no longer fits the board it leaves.
+        guidedTube_ = guided;
+        tapsLeftOfPour_ = 1;
+        plan_.clear();
+        phase = Phase::Press;
+      } else if (plannedLevel_ != GameSettings::CurrentLevel() || plan_.empty()) {
         Plan();
         if (finished()) return;
       }
-      if (nextPour_ >= plan_.size()) {
-        Fail("level " + std::to_string(plannedLevel_) + " is not won after the solver's " +
-             std::to_string(plan_.size()) + " pours");
-        return;
+      if (guidedTube_ < 0) {
+        if (nextPour_ >= plan_.size()) {
+          Fail("level " + std::to_string(plannedLevel_) + " is not won after the solver's " +
+               std::to_string(plan_.size()) + " pours");
+          return;
+        }
+        tapsLeftOfPour_ = 2;
+        phase = Phase::Press;
       }
-      tapsLeftOfPour_ = 2;
-      phase = Phase::Press;
       [[fallthrough]];
     case Phase::Press: {
-      const ExactSolver::Pour& pour = plan_[nextPour_];
-      const int index = tapsLeftOfPour_ == 2 ? pour.from : pour.to;
+      int index = guidedTube_;
+      if (index < 0) {
+        const ExactSolver::Pour& pour = plan_[nextPour_];
+        index = tapsLeftOfPour_ == 2 ? pour.from : pour.to;
+      }
       std::optional<Vector2> point = TubeScreenPoint(index);
       if (!point) {
         Fail("tube " + std::to_string(index) + " of the plan is not on the board");
         return;
       }
-      if (engine::EventSystem::current() && engine::EventSystem::IsPointerOverUI(*point)) {
-        // Something is drawn over the tube; the tap waits until it has gone.
+      const engine::BoxCollider2D* hit = gm->stacks[size_t(index)]->HitArea();
+      if ((engine::EventSystem::current() && engine::EventSystem::IsPointerOverUI(*point)) ||
+          (hit && !hit->enabled())) {
+        // Something is drawn over the tube, or it takes no taps now; the tap waits until that ends.
         if (whileBlocked) whileBlocked();
         return;
       }
@@ -180,7 +198,10 @@ void AutoPlayer::Update() {
     }
     case Phase::Release:
       Input::InjectTouch(kFingerId, TouchPhase::Ended, pressPoint_);
-      if (--tapsLeftOfPour_ > 0) {
+      if (guidedTube_ >= 0) {
+        guidedTube_ = -1;
+        phase = Phase::WaitForPour;
+      } else if (--tapsLeftOfPour_ > 0) {
         phase = Phase::Press;
       } else {
         ++nextPour_;
@@ -190,6 +211,15 @@ void AutoPlayer::Update() {
     default:
       return;
   }
+}
+
+void AutoPlayer::WaitForNextLevel() {
+  if (++framesThisLevel_ > maxFramesPerLevel) {
+    Fail("the level after level " + std::to_string(GameSettings::CurrentLevel() - 1) + " did not come within " +
+         std::to_string(maxFramesPerLevel) + " frames of the win");
+    return;
+  }
+  if (whileLevelOver) whileLevelOver();
 }
 
 void AutoPlayer::RegisterScriptCommands() {

@@ -30,7 +30,15 @@ class AutoPlayer : public engine::ComponentT<AutoPlayer> {
   bool quitWhenDone = true;
   // Called on each frame a tap waits because the UI covers the tube (an ad, a popup): a finger there
   // would press the UI, not the tube. The program closes what it can (an ad's close button).
+  // A tube that takes no taps (the board's input is off under a popup, or a tutorial has locked it)
+  // is waited for the same way.
   std::function<void()> whileBlocked;
+  // Asked before each tap: the tube that must be tapped next (a tutorial that lets one tube take
+  // taps), or -1 to follow the solver's plan, which is worked out again once the guide lets go.
+  std::function<int()> guide;
+  // Called on each frame from the win until the next board is up: the program presses the win
+  // screen's next-level button once it shows.
+  std::function<void()> whileLevelOver;
 
   bool finished() const { return phase == Phase::Done || phase == Phase::Failed; }
   bool succeeded() const { return phase == Phase::Done; }
@@ -50,11 +58,13 @@ class AutoPlayer : public engine::ComponentT<AutoPlayer> {
   void Plan();
   void Fail(const std::string& why);
   void Finish();
+  void WaitForNextLevel();
 
   static constexpr int kFingerId = 7;
   std::vector<ExactSolver::Pour> plan_;
   size_t nextPour_ = 0;
   int tapsLeftOfPour_ = 0;  // 2: the source is next, 1: the target
+  int guidedTube_ = -1;     // the tube of a guided tap in progress
   int framesThisLevel_ = 0;
   int plannedLevel_ = -1;
   engine::Vector2 pressPoint_{};

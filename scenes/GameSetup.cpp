@@ -8,6 +8,7 @@
 #include "scenes/StackScene.h"
 #include "services/ServicesSetup.h"
 #include "ui/ShopHandler.h"
+#include "ui/SolverHelper.h"
 #include "ui/UIManager.h"
 
 // Scenes register here in build-list order; the program opens the first one. The loading scene is
@@ -23,6 +24,7 @@ void GameSetup::RegisterScriptCommands() {
   GameplayManager::RegisterScriptCommands();
   ServicesSetup::RegisterScriptCommands();
   UIManager::RegisterScriptCommands();
+  SolverHelper::RegisterScriptCommands();
   ShopHandler::RegisterScriptCommands();
 }
 

@@ -23,6 +23,7 @@
 #include "progress/ProgressSetup.h"
 #include "scenes/BoardWiring.h"
 #include "scenes/MenuWiring.h"
+#include "scenes/PlayWiring.h"
 #include "scenes/SkinLooks.h"
 #include "services/AdsFlag.h"
 #include "services/FBInit.h"
@@ -248,6 +249,8 @@ void StackScene::Build() {
   gameplay->startsLevelsItself = false;
   BoardWiring::Connect(*gameplay);
   BoardWiring::ConnectScreens(*ui);
+  // Hints, tutorial, win screen, lost stars and gem flight of a level.
+  PlayWiring::Build(*ui);
 
   // The outside services the scene starts: product analytics, social, and the ad-identifier flag.
   GameObject* services = GameObject::Create("GameServices");

@@ -25,7 +25,9 @@ class RateUs : public engine::ComponentT<RateUs> {
   static constexpr const char* kRateButtonName = "RateUsRate";
   static constexpr const char* kCloseButtonName = "RateUsClose";
   static constexpr int kStarCount = 5;
-  static constexpr int kSortingOrder = 20;
+  // Over the win screen (26), the flying gems (27) and the game's popups (30); under the consent
+  // dialogs (40, 45) and the house ads (50).
+  static constexpr int kSortingOrder = 32;
   static constexpr const char* kDefaultStorePage =
       "https://play.google.com/store/apps/details?id=com.tovik.ballsort";
 

@@ -16,6 +16,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "progress/GameSettings.h"
+#include "puzzle/ExactSolver.h"
 
 using engine::GameObject;
 using engine::SpriteRenderer;
@@ -142,6 +143,13 @@ void TutorialManager::StartLevelTut() {
     }
   }
   if (script->steps.empty()) return;
+  // A script written for other level lines (a levels folder of the player's own) would walk the
+  // player into a pour the board refuses, with every other tube locked: it must fit this board.
+  if (std::string why; !ScriptFits(*board, script->steps, why)) {
+    engine::Debug::LogError("TutorialManager: the script of level " + std::to_string(level) +
+                            " does not fit the board (" + why + "); the tutorial does not start");
+    return;
+  }
 
   currentLevelSteps = *script;
   stepIndex = 0;
@@ -153,6 +161,31 @@ void TutorialManager::StartLevelTut() {
   ShowHand(false);
   PlaceHand();
   helperTutActive.Invoke(true, TopBallSprite(tube));
+}
+
+bool TutorialManager::ScriptFits(const GameplayManager& board, const std::vector<int>& steps, std::string& why) {
+  std::vector<ExactSolver::Tube> tubes;
+  for (const auto& ref : board.stacks) {
+    ExactSolver::Tube tube;
+    if (const StackObject* stack = ref.get()) {
+      tube.capacity = stack->limit;
+      for (const auto& ball : stack->balls)
+        if (ball) tube.balls.push_back(static_cast<int>(ball->BallColor));
+    }
+    tubes.push_back(std::move(tube));
+  }
+  if (steps.size() % 2 != 0) {
+    why = "its last lift has no pour";
+    return false;
+  }
+  for (size_t k = 0; k + 1 < steps.size(); k += 2) {
+    if (ExactSolver::ApplyPour(tubes, steps[k], steps[k + 1]) == 0) {
+      why = "the pour from tube " + std::to_string(steps[k]) + " into tube " + std::to_string(steps[k + 1]) +
+            " is refused";
+      return false;
+    }
+  }
+  return true;
 }
 
 void TutorialManager::OnFinishStep(int stackIndex) {

@@ -101,6 +101,10 @@ class TutorialManager : public engine::ComponentT<TutorialManager> {
   // manager, one veil and the hand, all hidden, with no scripts. Sprites come from the registry.
   static TutorialManager* Build(engine::Transform* parent = nullptr);
 
+  // Whether every pour of `steps` (lift, pour, lift, pour...) is one the board as it stands takes;
+  // `why` says which is not.
+  static bool ScriptFits(const GameplayManager& board, const std::vector<int>& steps, std::string& why);
+
   // Engine callbacks.
   void Awake() override;
   void LateUpdate() override;

@@ -38,6 +38,7 @@
 #include "services/ServicesUi.h"
 #include "services/consent/PrivacySettingsButton.h"
 #include "ui/ShopHandler.h"
+#include "ui/TutorialManager.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -720,7 +721,6 @@ void UIManager::LoadCurrentLevel(bool showInertial) {
 
 void UIManager::LoadNextLevelAction() {
   HintsArrowsUIStatus(false);
-  SetShown(WinScreen, false);
   ShowGameScreen();
   if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(true);
   ApplyHintButtonRule();
@@ -728,7 +728,6 @@ void UIManager::LoadNextLevelAction() {
 }
 
 void UIManager::RestartFiishedLevelAction() {
-  SetShown(WinScreen, false);
   ShowGameScreen();
   GameSettings::CurrentLevel(GameSettings::CurrentLevel() - 1);
   if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(true);
@@ -906,6 +905,7 @@ void UIManager::UpdateCurrentLevelTxt() {
 }
 
 void UIManager::ShowGameScreen() {
+  SetShown(WinScreen, false);
   SetShown(StartScreen, false);
   SetShown(LevelsPageContainer, false);
   SetShown(hud_, true);
@@ -927,6 +927,10 @@ void UIManager::OnEndLevel() {
 }
 
 void UIManager::OnWinLevel() {
+  // A board that runs its own level flow goes on to the next level by itself: a win screen over it
+  // would only take the taps meant for the next board.
+  GameplayManager* board = GameplayManager::Instance.get();
+  if (board && board->startsLevelsItself) return;
   if (GameObject* win = WinScreen.get()) {
     win->SetActive(true);
     menuParticleRefresh.Invoke();
@@ -934,10 +938,7 @@ void UIManager::OnWinLevel() {
   }
   // No win screen in this scene: the player goes straight on to the level the win has made current,
   // as its next-level button would, and the game buttons are free again as its closing would make them.
-  // A board that runs its own level flow needs no help. The board is cleared right after this moment,
-  // so the next level is built once that is done.
-  GameplayManager* board = GameplayManager::Instance.get();
-  if (board && board->startsLevelsItself) return;
+  // The board is cleared right after this moment, so the next level is built once that is done.
   Invoke(kNextLevelMethod, 0);
 }
 
@@ -1428,6 +1429,14 @@ json UIManager::DumpState() const {
   out["tutorialHelper"] = {{"shown", TutorialHelperTxt && TutorialHelperTxt->gameObject()->activeInHierarchy()},
                            {"text", text(TutorialHelperTxt)},
                            {"image", TutorialHelperImage && TutorialHelperImage->gameObject()->activeSelf()}};
+  // The tutorial behind the helper line: the step of a level script and the tube it takes taps on.
+  if (const TutorialManager* tutorial = TutorialManager::instance.get())
+    out["tutorial"] = {{"running", tutorial->IsLevelTutRunning()},
+                       {"step", tutorial->IsLevelTutRunning() ? json(tutorial->stepIndex) : json(nullptr)},
+                       {"expectedTube", tutorial->ExpectedTube()},
+                       {"hintTutorial", tutorial->IsHintTutShowing()}};
+  else
+    out["tutorial"] = nullptr;
   out["hintsPopupSecondLine"] = hintsPopupSecondLine;
   out["hintsPopupUndoCount"] = hintsPopupUndoCount;
   out["inGameButtonsDisabled"] = inGameButtonsDisabled;

@@ -183,7 +183,7 @@ class UIManager : public engine::ComponentT<UIManager> {
 
   // ---- calls from the board, lives, gems, hints, tutorial, stars -------------------------------
   // A level is being set up, whoever asked for it: the game screen comes to the front (the start
-  // screen and the levels page go, the HUD shows).
+  // screen, the levels page and the win screen go, the HUD shows).
   void ShowGameScreen();
   void UpdateCurrentLevelTxt();
   void ResetUndoCount(bool newGame);

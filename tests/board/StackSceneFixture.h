@@ -34,6 +34,7 @@
 #include "progress/PlayerPrefsG.h"
 #include "progress/StarsManager.h"
 #include "scenes/StackScene.h"
+#include "ui/TutorialManager.h"
 #include "tests/progress/ProgressFixture.h"
 
 class StackSceneFixture : public ::testing::Test {
@@ -80,10 +81,13 @@ class StackSceneFixture : public ::testing::Test {
 
   // Opens the scene on `level` of `path` (the highest level reached is at least that level) and runs
   // until the board stands, placeholder included.
+  // A player past the hint tutorial's level has played it (it locks every tube until the hint
+  // button is pressed); a test of that tutorial sets the flag itself after opening.
   void Open(int path = 0, int level = 1, int maxLevel = -1) {
     GameSettings::SelectedPathIndex(path);
     GameSettings::MaxLevel(maxLevel < 0 ? level : maxLevel);
     GameSettings::CurrentLevel(level);
+    if (GameSettings::MaxLevel() > GameSettings::hintTutLvl) GameSettings::IsPlayedHintsTut(true);
     BuildScene();
     ASSERT_NE(gm(), nullptr);
     Frames(1);  // its first frame sets up the current level (or the services answer)
@@ -93,12 +97,19 @@ class StackSceneFixture : public ::testing::Test {
   // Loads the scene and runs the frame that builds it. The game screen loads the first level once the
   // app services answer; without services (the board's own tests) nothing would answer, so the board
   // runs its level flow itself, as it does without a game screen: the current level on its first
-  // frame and the next one after a win.
+  // frame and the next one after a win. The board's own tests play the bare board, without the
+  // tutorial of the first levels (keepTutorial keeps it).
   void BuildScene() {
     engine::SceneManager::LoadSceneAsync(StackScene::kName);
     Frames(1);  // the scene is built at the end of this frame
-    if (gm() && !PlatformServices::Current()) gm()->startsLevelsItself = true;
+    if (gm() && !PlatformServices::Current()) {
+      gm()->startsLevelsItself = true;
+      if (!keepTutorial)
+        if (TutorialManager* tutorial = TutorialManager::instance.get())
+          engine::Engine::Current().DestroyImmediate(tutorial->gameObject());
+    }
   }
+  bool keepTutorial = false;
 
   GameplayManager* gm() const { return GameplayManager::Instance.get(); }
   StackObject* Tube(int i) const { return gm()->stacks.at(i).get(); }

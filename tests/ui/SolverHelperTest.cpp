@@ -48,6 +48,9 @@ class SolverHelperTest : public StackSceneFixture {
     UseLevels("Levels", std::vector<std::string>(3, line));
     Open(0, 1);
     SolverHelper::RegisterScriptCommands();
+    // The component alone, heard by this test only: the scene's own, wired to the game screen, goes.
+    if (engine::GameObject* wired = engine::GameObject::Find(SolverHelper::kTemplateName))
+      engine::Engine::Current().DestroyImmediate(wired);
     helper = SolverHelper::Build();
     helper->openExtraHintsPopup.AddListener([this] { ++extraHintsPopups; });
     helper->showHintArrows.AddListener([this](const Move& m) { arrows.push_back(m); });

@@ -14,17 +14,18 @@
 
 class TutorialFixture : public StackSceneFixture {
  protected:
-  // Opens the scene on `level` of `path`; the tutorial is built with the scene, before the board's
-  // first frame sets the level up.
+  // Opens the scene on `level` of `path` with the tutorial the scene builds; the board's first frame
+  // sets the level up.
   void OpenWithTutorial(int path, int level, bool hintTutPlayed = false) {
     GameSettings::SelectedPathIndex(path);
     GameSettings::MaxLevel(level);
     GameSettings::CurrentLevel(level);
     GameSettings::IsPlayedHintsTut(hintTutPlayed);
-    engine::SceneManager::LoadSceneAsync(StackScene::kName);
-    Frames(1);
+    keepTutorial = true;
+    BuildScene();
     ASSERT_NE(gm(), nullptr);
-    tut_ = TutorialScripts::Build();
+    tut_ = TutorialManager::instance.get();
+    ASSERT_NE(tut_, nullptr);
     Listen();
     Frames(1);
     Seconds(0.2);

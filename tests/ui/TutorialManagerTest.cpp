@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/ui/TutorialFixture.h"
+#include "ui/UIManager.h"
 
 namespace {
 
@@ -202,9 +203,10 @@ TEST_F(TutorialManagerTest, AScriptNamingATubeTheBoardLacksDoesNotStart) {
   GameSettings::SelectedPathIndex(0);
   GameSettings::MaxLevel(1);
   GameSettings::CurrentLevel(1);
-  engine::SceneManager::LoadSceneAsync(StackScene::kName);
-  Frames(1);
-  tut_ = TutorialScripts::Build();
+  keepTutorial = true;
+  BuildScene();
+  tut_ = TutorialManager::instance.get();
+  ASSERT_NE(tut_, nullptr);
   tut_->tutorialMapping = {{1, {0, 2}}};  // level 1 has two tubes
   Listen();
   engine::Debug::ClearCaptured();
@@ -215,16 +217,27 @@ TEST_F(TutorialManagerTest, AScriptNamingATubeTheBoardLacksDoesNotStart) {
   EXPECT_FALSE(OverlayShown());
 }
 
-// The hint button as the game screen places it: a canvas element in the top right corner.
-engine::Transform* MakeHintButton() {
-  engine::GameObject* root = engine::GameObject::CreateWith<engine::RectTransform>("Hud");
-  auto* canvas = root->AddComponent<engine::Canvas>();
-  canvas->referenceResolution = {1080, 1920};
-  engine::GameObject* button =
-      engine::GameObject::CreateWith<engine::RectTransform>("HintButton", root->transform());
-  static_cast<engine::RectTransform*>(button->transform())
-      ->SetLayout({1, 1}, {1, 1}, {0.5f, 0.5f}, {-140, -260}, {160, 160});
-  return button->transform();
+TEST_F(TutorialManagerTest, AScriptWhosePourTheBoardRefusesDoesNotStart) {
+  // Level lines of the player's own: the first script's pour would go into a full tube, and with
+  // every other tube locked the level could never be played.
+  UseLevels("Levels", {"[[1,1,2,2],[2,2,1,1],[],[]]"});
+  tut_ = nullptr;
+  GameSettings::SelectedPathIndex(0);
+  GameSettings::MaxLevel(1);
+  GameSettings::CurrentLevel(1);
+  keepTutorial = true;
+  BuildScene();
+  tut_ = TutorialManager::instance.get();
+  ASSERT_NE(tut_, nullptr);
+  Listen();
+  engine::Debug::ClearCaptured();
+  Frames(1);
+  EXPECT_TRUE(engine::Debug::Contains(
+      "the script of level 1 does not fit the board (the pour from tube 0 into tube 1 is refused)"));
+  EXPECT_FALSE(tut_->IsLevelTutRunning());
+  EXPECT_EQ(Taps(), "1111");
+  EXPECT_FALSE(OverlayShown());
+  EXPECT_TRUE(Heard().empty());
 }
 
 TEST_F(TutorialManagerTest, LevelTenPointsAtTheHintButtonOnceWithEveryTubeLocked) {
@@ -234,13 +247,13 @@ TEST_F(TutorialManagerTest, LevelTenPointsAtTheHintButtonOnceWithEveryTubeLocked
   EXPECT_EQ(Taps(), std::string(size_t(TubeCount()), '0'));
   EXPECT_FALSE(gm()->CanDoAnyAction());
   EXPECT_TRUE(OverlayShown(tut_->fadedBGs.size() - 1));
-  EXPECT_FALSE(HandShown());  // the game screen has not said where its hint button is yet
   // The placeholder arrives after the set-up and is locked with the tubes.
   ASSERT_NE(gm()->maskedTube.get(), nullptr);
   EXPECT_FALSE(gm()->maskedTube->HitArea()->enabled());
 
-  // The game screen hands over its button; the hand goes 1.5 units left of it.
-  tut_->hintButton = MakeHintButton();
+  // The hand points at the game screen's own hint button, 1.5 units left of it.
+  ASSERT_NE(UIManager::Instance.get(), nullptr);
+  EXPECT_EQ(tut_->hintButton.get(), UIManager::Instance->GetHintObject());
   Frames(2);
   EXPECT_TRUE(HandShown());
   EXPECT_LT(tut_->handCursor->transform()->localScale().x, 0);  // mirrored, pointing right

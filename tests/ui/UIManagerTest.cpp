@@ -24,6 +24,7 @@
 #include "progress/LivesManager.h"
 #include "progress/SoundManager.h"
 #include "services/MaxManager.h"
+#include "ui/WinScreenStart.h"
 #include "tests/services/ServicesSceneFixture.h"
 
 using nlohmann::json;
@@ -177,7 +178,7 @@ TEST_F(UIManagerTest, ConfirmationsAskOnlyOnceALifeIsAtStake) {
     const char* backShows;     // "popup" or "start"
   };
   for (const Case& c : {Case{12, false, "nothing", "start"}, Case{12, true, "popup", "popup"},
-                        Case{4, false, "nothing", "start"}, Case{4, true, "restart", "start"}}) {
+                        Case{5, false, "nothing", "start"}, Case{5, true, "restart", "start"}}) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << (c.move ? " after a move" : " before a move"));
     UseBoard(kOpenBoard);
     GameSettings::MaxLevel(c.level);
@@ -242,8 +243,8 @@ TEST_F(UIManagerTest, SevenUndosThenThePopupAndTheCountTurnsRedBeginnersUndoFree
   EXPECT_EQ(screens["UndoActionCount"], 7);
   EXPECT_EQ(screens["hud"]["undoColor"], json::array({1.0, 1.0, 1.0, 1.0}));
 
-  // Level 4 is a beginner's: undos are not counted.
-  GameSettings::CurrentLevel(4);
+  // Level 5 is a beginner's, past the tutorial's scripted levels: undos are not counted.
+  GameSettings::CurrentLevel(5);
   ui()->LoadCurrentLevel(false);
   Seconds(0.2);
   Pour(0, 2);
@@ -282,8 +283,17 @@ TEST_F(UIManagerTest, RestartAndBackAreDroppedWhileTubesMoveAndFromTheWinUntilTh
   ui()->UndoBehaviour();
   EXPECT_EQ(ui()->ScreenShown(), "game");
   EXPECT_TRUE(gm()->levelCompleted);
-  // Without a win screen in the scene the next level follows the win's two seconds.
+  // The win screen comes after the win's two seconds; its next-level button builds the next level
+  // and frees the game buttons.
   Seconds(2.2);
+  EXPECT_EQ(ui()->ScreenShown(), "win");
+  EXPECT_TRUE(ui()->inGameButtonsDisabled);
+  ui()->GameRestartAction();
+  EXPECT_EQ(ui()->ScreenShown(), "win");
+  Seconds(3);  // its rows and buttons come one after the other
+  Press(WinScreenStart::kNextLevelButtonName);
+  Seconds(0.2);
+  EXPECT_EQ(ui()->ScreenShown(), "game");
   EXPECT_FALSE(ui()->inGameButtonsDisabled);
   EXPECT_EQ(GameSettings::CurrentLevel(), 13);
   EXPECT_EQ(TubeCount(), 5);

@@ -1,7 +1,7 @@
 #pragma once
-// The game scene "Stack" with the win screen, the lost-star panel and the gem layer built over it and
-// joined to the board as the game screen joins them: the win screen opens when the board says it is
-// due, gems fly to a gem counter at the top left of a HUD canvas, where the game screen has it. Product
+// The game scene "Stack" with its win screen, lost-star panel and gem layer, wired to the game screen
+// as the game runs: the win screen opens when the board says it is due, gems fly to the HUD's gem
+// counter. Product
 // analytics is the scripted double, so the events sent can be read back. The levels of "Classic" are one pour
 // from a win.
 #include <gtest/gtest.h>
@@ -19,26 +19,25 @@
 #include "platform/ScriptedProductAnalytics.h"
 #include "progress/StarsManager.h"
 #include "services/ServicesUi.h"
-#include "tests/board/StackSceneFixture.h"
+#include "tests/services/ServicesSceneFixture.h"
 #include "ui/GemsAnimation.h"
 #include "ui/LoseStars.h"
 #include "ui/WinScreenGoal.h"
+#include "ui/UIManager.h"
 #include "ui/WinScreenStart.h"
 
-class WinScreenFixture : public StackSceneFixture {
+class WinScreenFixture : public ServicesSceneFixture {
  protected:
   // Tube 2's ball onto tube 1 wins: Tap(2), Tap(1).
   static constexpr const char* kOnePourLevel = "[[1,1,1,1],[2,2,2],[2],[]]";
 
   void SetUp() override {
-    StackSceneFixture::SetUp();
-    services_ = PlatformServices::Scripted();
-    PlatformServices::SetCurrent(services_);
+    ServicesSceneFixture::SetUp();
+    services_ = services;
     engine::Localization::SetSelectedLocale(std::string_view("en"));
   }
   void TearDown() override {
-    StackSceneFixture::TearDown();
-    PlatformServices::SetCurrent(nullptr);
+    ServicesSceneFixture::TearDown();
     engine::Localization::SetSelectedLocale(std::string_view("en"));
     StarsManager::oldStars = {};
     StarsManager::newStars = {};
@@ -52,19 +51,19 @@ class WinScreenFixture : public StackSceneFixture {
     BuildScreens();
   }
 
+  // The scene's own win screen, lost-star panel and gem layer, as the game screen has them wired.
   void BuildScreens() {
-    engine::GameObject* hud = engine::GameObject::CreateWith<engine::RectTransform>("Hud");
-    auto* canvas = hud->AddComponent<engine::Canvas>();
-    canvas->sortingOrder = 10;
-    counter = services_ui::Rect("GemCounter", hud->transform(), {300, -100}, {100, 100}, {0, 1});
-    gems = GemsAnimation::Build();
-    gems->targetPosInGame = counter;
-    screen = WinScreenStart::Build();
-    lose = LoseStars::Build();
-    engine::Ref<WinScreenStart> shown(screen);
-    gm()->winScreenDue.AddListener(screen, [shown](const GameplayManager::LevelId&) {
-      if (WinScreenStart* s = shown.get()) s->gameObject()->SetActive(true);
-    });
+    UIManager* ui = UIManager::Instance.get();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->WinScreen);
+    screen = ui->WinScreen->GetComponent<WinScreenStart>();
+    lose = dynamic_cast<LoseStars*>(ui->loseStars.get());
+    gems = GemsAnimation::instance.get();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(lose, nullptr);
+    ASSERT_NE(gems, nullptr);
+    counter = dynamic_cast<engine::RectTransform*>(gems->targetPosInGame.get());
+    ASSERT_NE(counter, nullptr);
     Frames(1);
   }
 

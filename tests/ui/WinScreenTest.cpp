@@ -313,18 +313,22 @@ TEST_F(WinScreenTest, TheButtonsComeWithTheLastRowAndTheScreenSaysWhenItCloses) 
   EXPECT_FALSE(engine::EventSystem::PressByName(WinScreenStart::kNextLevelButtonName));
   ASSERT_TRUE(RunUntilRowsFinished());
   Frames(1);
-  EXPECT_TRUE(engine::EventSystem::PressByName(WinScreenStart::kNextLevelButtonName));
-  EXPECT_TRUE(engine::EventSystem::PressByName(WinScreenStart::kPlayAgainButtonName));
-  EXPECT_EQ(next, 1);
-  EXPECT_EQ(again, 1);
-  EXPECT_EQ(closed, 0);
   EXPECT_EQ(screen->title->text(), "Level " + std::to_string(GameSettings::CurrentLevel() - 1) + " complete");
-  CloseScreen();
+  // The game screen goes on to the next level: the screen closes and says so once.
+  EXPECT_TRUE(engine::EventSystem::PressByName(WinScreenStart::kNextLevelButtonName));
+  EXPECT_EQ(next, 1);
   EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(screen->isOpen());
   // Opened again, every row starts over and the buttons wait again.
   OpenScreen({true, true, true}, {true, true, true});
   EXPECT_EQ(Row(2)->phase(), "waiting");
   EXPECT_FALSE(screen->nextLevelButton->gameObject()->activeInHierarchy());
+  ASSERT_TRUE(RunUntilRowsFinished());
+  Frames(1);
+  EXPECT_TRUE(engine::EventSystem::PressByName(WinScreenStart::kPlayAgainButtonName));
+  EXPECT_EQ(again, 1);
+  EXPECT_EQ(closed, 2);
+  EXPECT_FALSE(screen->isOpen());
 }
 
 TEST_F(WinScreenTest, ClosingMidBurstPutsTheStarBackAndKeepsItsGems) {

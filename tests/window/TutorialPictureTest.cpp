@@ -8,7 +8,7 @@
 #include "engine/Camera.h"
 #include "engine/Screen.h"
 #include "engine/backend/sdl/Screenshot.h"
-#include "services/ServicesUi.h"
+#include "ui/UIManager.h"
 #include "tests/ui/TutorialFixture.h"
 
 namespace {
@@ -88,12 +88,14 @@ TEST_P(TutorialPictureTest, TheHintTutorialHandPointsRightAtTheHintButton) {
   const Size size = GetParam();
   ASSERT_TRUE(engine::Screen::SetResolution(size.width, size.height));
   OpenWithTutorial(0, 10);
+  // The game screen builds the level as it does from its play button, its hint button shown.
+  UIManager* ui = UIManager::Instance.get();
+  ASSERT_NE(ui, nullptr);
+  ui->LoadCurrentLevel(false);
+  Seconds(0.2);
   ASSERT_TRUE(tut_->IsHintTutShowing());
-  // A hint button where a game screen would put it: bottom right, over the board.
-  engine::RectTransform* hud = services_ui::DialogRoot("Hud", nullptr, 10);
-  engine::Button* button = services_ui::RoundButton("HintButton", hud, {-150, 190}, 170,
-                                                    services_ui::Orange(), "icon_hint", 0.6f, {1, 0});
-  tut_->hintButton = button->transform();
+  ASSERT_TRUE(ui->hintButton->activeInHierarchy());
+  EXPECT_EQ(tut_->hintButton.get(), ui->GetHintObject());
   Frames(2);
   const std::string file = std::string(BALLSORT_BINARY_DIR) + "/tutorial_hint_" + std::to_string(size.width) +
                            "x" + std::to_string(size.height) + ".png";
