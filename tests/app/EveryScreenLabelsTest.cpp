@@ -23,6 +23,16 @@ constexpr int kPaths = 5;
 const char* const kPopups[] = {"lives", "extratube",  "backtomenu", "restart", "undo",
                                "hints", "extrahints", "novideo",    "rate"};
 
+// A profile at level 5 of the first path: past the tutorial's levels, whose locked tubes keep the
+// player in the level (no restart or back until the script is played), and before the hint tutorial.
+void PrepareProfile(const std::string& dir, const std::string& profile) {
+  ProgramRunner::WriteFile(dir + "/prepare.script",
+                           "wait-loaded\nprogress max-level 5\nprogress level 5\nframes 2\nquit\n");
+  ProgramResult run = ProgramRunner::Run(
+      {"--headless", "--profile", profile, "--assets", Assets(), "--script", dir + "/prepare.script"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
 // The selector's items as the game names them ("Item 4: Deutsch"), read from its own dump.
 std::vector<std::string> SelectorItems(const std::string& dir) {
   ProgramRunner::WriteFile(dir + "/items.script",
@@ -30,6 +40,7 @@ std::vector<std::string> SelectorItems(const std::string& dir) {
                            "press BackToMenuPopupConfirm\nframes 5\npress StartLanguage\n"
                            "frames 5\ndump " +
                                dir + "/items.json\nquit\n");
+  PrepareProfile(dir, dir + "/items-profile");
   ProgramResult run = ProgramRunner::Run({"--headless", "--profile", dir + "/items-profile", "--assets",
                                           Assets(), "--script", dir + "/items.script"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -89,6 +100,7 @@ TEST(EveryScreenLabels, EveryScreenInEveryLanguageFitsWithEveryGlyph) {
   for (int language = 0; language < kLanguages; ++language) script << Walk(language, items[size_t(language)]);
   script << "dump " << dir << "/end.json\nquit\n";
   ProgramRunner::WriteFile(dir + "/walk.script", script.str());
+  PrepareProfile(dir, dir + "/profile");
   ProgramResult run = ProgramRunner::Run(
       {"--headless", "--profile", dir + "/profile", "--assets", Assets(), "--script", dir + "/walk.script"});
 

@@ -378,9 +378,10 @@ class LiveGame {
 
 TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallSetOnTheBoard) {
   // Every level is the same board, two pours from its win, so the board after the shop stands where
-  // the first one stood and a ball's pixels can be compared.
+  // the first one stood and a ball's pixels can be compared. The first tutorial's pour (tube 0 into
+  // tube 1) does not fit it, so no tutorial locks the board and home works before the first move.
   std::string levels;
-  for (int i = 0; i < 10; ++i) levels += "[[1,1,1,2],[2,2,2],[1],[]]\n";
+  for (int i = 0; i < 10; ++i) levels += "[[2,2,2],[1,1,1,2],[1],[]]\n";
   // The watching script. The ball set costs 300 gems; a won level pays at most three stars' worth
   // (a few dozen), so buying one by winning would take more than a dozen levels and minutes of
   // clicking: the balance is given once, at the start, and the win is checked through the progress.
@@ -396,7 +397,9 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   const nlohmann::json first = ReadJson(dir_ + "/first.json");
   ASSERT_FALSE(first.is_discarded()) << Log();
   EXPECT_EQ(first["loading"]["shown"], true);
-  ASSERT_TRUE(game.WaitFor([](const nlohmann::json& d) { return d["screens"]["shown"] == "game"; }, 20))
+  // The first live dumps may come while only the loading scene stands, before the screens exist.
+  ASSERT_TRUE(game.WaitFor(
+      [](const nlohmann::json& d) { return d.contains("screens") && d["screens"]["shown"] == "game"; }, 20))
       << Log();
   EXPECT_EQ(game.Dump()["loading"]["stage"], "removed");
   EXPECT_NE(game.Dump()["log"].dump().find("interface language"), std::string::npos);
@@ -462,11 +465,11 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   ASSERT_TRUE(game.PatchAt(oldBall.x, oldBall.y, oldLook));
 
   // The level, played with clicks on its tubes.
-  ASSERT_NO_FATAL_FAILURE(game.ClickTube(0));
   ASSERT_NO_FATAL_FAILURE(game.ClickTube(1));
+  ASSERT_NO_FATAL_FAILURE(game.ClickTube(0));
   Sleep(1.0);
   ASSERT_NO_FATAL_FAILURE(game.ClickTube(2));
-  ASSERT_NO_FATAL_FAILURE(game.ClickTube(0));
+  ASSERT_NO_FATAL_FAILURE(game.ClickTube(1));
   ASSERT_TRUE(
       game.WaitFor([](const nlohmann::json& d) { return d["progress"]["settings"]["MaxLevel"] == 2; }, 15))
       << "the level was not won; the game said:\n"
@@ -475,9 +478,14 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
   ASSERT_TRUE(game.WaitFor(
       [&](const nlohmann::json& d) {
         if (d["screens"]["shown"] == "win") {
-          for (const auto& b : d["screens"]["buttons"])
-            if (b.value("active", false) && b.value("name", "").find("Next") != std::string::npos)
-              game.ClickRect(b["rect"]);
+          // The win screen is a canvas of its own: its next button is among the drawn widgets, and
+          // shows once the goal rows have finished.
+          for (const auto& canvas : d["ui"]["canvases"])
+            for (const auto& w : canvas["widgets"])
+              if (w.value("name", "") == "WinNextLevel" && w.value("interactable", true)) {
+                game.ClickRect(w["rect"]);
+                return false;
+              }
           return false;
         }
         return d["screens"]["shown"] == "game" && d["board"]["levelCompleted"] == false &&
@@ -499,6 +507,9 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
       },
       10))
       << game.Dump()["shop"].dump();
+  // The first win paid its stars' gems on top of the balance given at the start; the set costs 300.
+  const int gemsBefore = game.Dump()["progress"]["gems"].get<int>();
+  EXPECT_GE(gemsBefore, 315) << "three new stars pay 15 gems";
   game.ClickRect(unlock);
   int bought = -1;
   ASSERT_TRUE(game.WaitFor(
@@ -510,7 +521,7 @@ TEST_F(WindowEndToEnd, DISABLED_AFreshProfileGoesFromTheLoadingScreenToANewBallS
       },
       20))
       << game.Dump()["shop"].dump();
-  EXPECT_EQ(game.Dump()["progress"]["gems"], 0);
+  EXPECT_EQ(game.Dump()["progress"]["gems"], gemsBefore - 300);
   nlohmann::json close = game.Dump()["shop"]["buttons"]["ShopClose"];
   ASSERT_FALSE(close.is_null());
   game.ClickRect(close);
