@@ -643,9 +643,17 @@ void UIManager::SetCameraSize() {
 // Screen and level flow
 
 void UIManager::InputStatus(bool status) const {
-  // Input stays off while the game is paused; the pause toggle brings it back.
-  if (status && engine::Time::timeScale == 0) return;
-  if (GameplayManager* board = GameplayManager::Instance.get()) board->AllStackCollidersStatus(status);
+  GameplayManager* board = GameplayManager::Instance.get();
+  if (status) {
+    // Input stays off while the game is paused (the pause toggle brings it back), while the win runs
+    // (the next level brings it back) and while another popup still covers the board: a button that
+    // closes a popup on its way, pressed at such a moment, must not let taps through.
+    if (engine::Time::timeScale == 0 || inGameButtonsDisabled || (board && board->levelCompleted)) return;
+    for (const Ref<GameObject>* popup : {&GetMoreLivePopup, &extraTubePopup, &backToMenuPopup, &restartPopup,
+                                         &undoPopup, &hintsPopup, &extraHintsPopup, &NoInternetPopup})
+      if (Shown(*popup)) return;
+  }
+  if (board) board->AllStackCollidersStatus(status);
 }
 
 bool UIManager::BoardBusy() const {
@@ -693,6 +701,7 @@ void UIManager::LoadCurrentLevel(bool showInertial) {
 }
 
 void UIManager::LoadNextLevelAction() {
+  if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;  // a level never starts frozen
   HintsArrowsUIStatus(false);
   SetShown(WinScreen, false);
   ShowGameScreen();
@@ -702,6 +711,7 @@ void UIManager::LoadNextLevelAction() {
 }
 
 void UIManager::RestartFiishedLevelAction() {
+  if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;  // a level never starts frozen
   SetShown(WinScreen, false);
   ShowGameScreen();
   GameSettings::CurrentLevel(GameSettings::CurrentLevel() - 1);
@@ -720,6 +730,7 @@ void UIManager::GameRestartAction() {
   } else {
     UndoActionCount = GameSettings::MaxUndoActionCount;
     UpdateUndoAnim();
+    if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;  // a level never starts frozen
     // The restart's set-up asks for the interstitial itself (the board's interstitialDue), so no
     // second request follows here.
     if (board) board->Restart();
@@ -759,7 +770,8 @@ void UIManager::GamePauseAction() {
     if (GameplayManager* board = GameplayManager::Instance.get()) board->AllStackCollidersStatus(false);
   } else {
     engine::Time::timeScale = 1;
-    if (GameplayManager* board = GameplayManager::Instance.get()) board->AllStackCollidersStatus(true);
+    // Back on only where nothing else holds it off (a popup, the win running).
+    InputStatus(true);
   }
   RefreshPauseFace();
   PlayClick();
@@ -1029,8 +1041,10 @@ void UIManager::OnEnableLivesPopup() {
 }
 
 void UIManager::OnCloseLivesPopup() {
-  InputStatus(true);
+  // Closing a popup that is not shown (a button that closes one on its way) leaves the input alone.
+  const bool shown = Shown(GetMoreLivePopup);
   SetShown(GetMoreLivePopup, false);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnClickGetMoreLivesPopup() {
@@ -1044,8 +1058,9 @@ void UIManager::OnOpenExtraTubePopup() {
 }
 
 void UIManager::OnCloseExtraTubePopup() {
-  InputStatus(true);
+  const bool shown = Shown(extraTubePopup);
   SetShown(extraTubePopup, false);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnClickAddTube() {
@@ -1056,6 +1071,8 @@ void UIManager::OnClickAddTube() {
 
 void UIManager::OnOpenBacktoMenuPopup() {
   GameplayManager* board = GameplayManager::Instance.get();
+  // From the win to the closing of the win screen the level is over: nothing to leave or restart.
+  if (inGameButtonsDisabled || (board && board->levelCompleted)) return;
   if (!board || !board->IsPlayedFirstMove || board->CheckBeginnerPlayer()) {
     OnBackToStartScreen();
     return;
@@ -1065,12 +1082,14 @@ void UIManager::OnOpenBacktoMenuPopup() {
 }
 
 void UIManager::OnCloseBacktoMenuPopup() {
+  const bool shown = Shown(backToMenuPopup);
   SetShown(backToMenuPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnOpenRestartPopup() {
   GameplayManager* board = GameplayManager::Instance.get();
+  if (inGameButtonsDisabled || (board && board->levelCompleted)) return;
   if (!board || !board->IsPlayedFirstMove) return;
   if (board->CheckBeginnerPlayer()) {
     GameRestartAction();
@@ -1081,8 +1100,9 @@ void UIManager::OnOpenRestartPopup() {
 }
 
 void UIManager::OnCloseRestartPopup() {
+  const bool shown = Shown(restartPopup);
   SetShown(restartPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnOpenUndoPopup() {
@@ -1093,8 +1113,9 @@ void UIManager::OnOpenUndoPopup() {
 }
 
 void UIManager::OnCloseUndoPopup() {
+  const bool shown = Shown(undoPopup);
   SetShown(undoPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnClickGetMoreUndo() {
@@ -1124,8 +1145,9 @@ void UIManager::OnOpenHintsPopup() {
 }
 
 void UIManager::OnCloseHintsPopup() {
+  const bool shown = Shown(hintsPopup);
   SetShown(hintsPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnOpenExtraHintsPopup() {
@@ -1134,8 +1156,9 @@ void UIManager::OnOpenExtraHintsPopup() {
 }
 
 void UIManager::OnCloseExtraHintsPopup() {
+  const bool shown = Shown(extraHintsPopup);
   SetShown(extraHintsPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnClickGetMoreHintsPopup() {
@@ -1149,8 +1172,9 @@ void UIManager::OnOpenNoInternet() {
 }
 
 void UIManager::OnCloseNoInternet() {
+  const bool shown = Shown(NoInternetPopup);
   SetShown(NoInternetPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnOpenRatePopup() {
@@ -1221,10 +1245,15 @@ void UIManager::GetVideoReward() {
       UpdateUndoAnim();
       break;
     case RewardType::extratube:
-      if (board) {
+      // One extra tube a board, and only on a board in play: a second tap that left the level (or
+      // opened the offer again) while the video was coming must not add a tube to nothing, or two.
+      if (board && ScreenShown() == "game" && !board->levelCompleted && !board->stacks.empty() &&
+          board->stacks.size() == board->CurrentLevel.stackBalls.size()) {
         board->AddEmptyTubeToLevel();
         GameSettings::DidAddExtraTube(true);
         if (board->lastAddedTubeLevel == -1) board->lastAddedTubeLevel = GameSettings::CurrentLevel();
+      } else {
+        engine::Debug::Log("UIManager: no extra tube added: no level in play, or it has its extra tube already");
       }
       break;
     case RewardType::hints:
