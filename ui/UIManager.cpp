@@ -181,6 +181,20 @@ void SetShownOf(const Ref<T>& c, bool shown) {
   if (T* t = c.get()) t->gameObject()->SetActive(shown);
 }
 
+// Whether a popup that takes the board's taps away is shown (the rate prompt leaves them alone).
+bool BlockingPopupShown(const UIManager& ui) {
+  for (const Ref<GameObject>* popup : {&ui.GetMoreLivePopup, &ui.extraTubePopup, &ui.backToMenuPopup, &ui.restartPopup,
+                                       &ui.undoPopup, &ui.hintsPopup, &ui.extraHintsPopup, &ui.NoInternetPopup})
+    if (Shown(*popup)) return true;
+  return false;
+}
+
+// A board set up while a popup is still open over it (a restart paid by a video that ended after
+// another popup had opened) or while the game is paused takes no taps until that is over.
+void KeepInputOffWhileCovered(const UIManager& ui, GameplayManager* board) {
+  if (board && (BlockingPopupShown(ui) || engine::Time::timeScale == 0)) board->AllStackCollidersStatus(false);
+}
+
 json ColorJson(const Color& c) {
   return json::array({c.r, c.g, c.b, c.a});
 }
@@ -648,10 +662,9 @@ void UIManager::InputStatus(bool status) const {
     // Input stays off while the game is paused (the pause toggle brings it back), while the win runs
     // (the next level brings it back) and while another popup still covers the board: a button that
     // closes a popup on its way, pressed at such a moment, must not let taps through.
-    if (engine::Time::timeScale == 0 || inGameButtonsDisabled || (board && board->levelCompleted)) return;
-    for (const Ref<GameObject>* popup : {&GetMoreLivePopup, &extraTubePopup, &backToMenuPopup, &restartPopup,
-                                         &undoPopup, &hintsPopup, &extraHintsPopup, &NoInternetPopup})
-      if (Shown(*popup)) return;
+    if (engine::Time::timeScale == 0 || inGameButtonsDisabled || (board && board->levelCompleted) ||
+        BlockingPopupShown(*this))
+      return;
   }
   if (board) board->AllStackCollidersStatus(status);
 }
@@ -694,7 +707,10 @@ void UIManager::LoadCurrentLevel(bool showInertial) {
   if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;  // a level never starts frozen
   ShowGameScreen();
   HintsArrowsUIStatus(false);
-  if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(showInertial);
+  if (GameplayManager* board = GameplayManager::Instance.get()) {
+    board->LoadCurrentLevel(showInertial);
+    KeepInputOffWhileCovered(*this, board);
+  }
   ApplyHintButtonRule();
   PlayClick();
   if (MaxManager* ads = MaxManager::instance.get()) ads->BannerShow();
@@ -705,7 +721,10 @@ void UIManager::LoadNextLevelAction() {
   HintsArrowsUIStatus(false);
   SetShown(WinScreen, false);
   ShowGameScreen();
-  if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(true);
+  if (GameplayManager* board = GameplayManager::Instance.get()) {
+    board->LoadCurrentLevel(true);
+    KeepInputOffWhileCovered(*this, board);
+  }
   ApplyHintButtonRule();
   PlayClick();
 }
@@ -715,7 +734,10 @@ void UIManager::RestartFiishedLevelAction() {
   SetShown(WinScreen, false);
   ShowGameScreen();
   GameSettings::CurrentLevel(GameSettings::CurrentLevel() - 1);
-  if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(true);
+  if (GameplayManager* board = GameplayManager::Instance.get()) {
+    board->LoadCurrentLevel(true);
+    KeepInputOffWhileCovered(*this, board);
+  }
   PlayClick();
 }
 
@@ -734,6 +756,7 @@ void UIManager::GameRestartAction() {
     // The restart's set-up asks for the interstitial itself (the board's interstitialDue), so no
     // second request follows here.
     if (board) board->Restart();
+    KeepInputOffWhileCovered(*this, board);
   }
   ApplyHintButtonRule();
   PlayClick();

@@ -87,7 +87,8 @@ class GameScreenSoakTest : public ServicesSceneFixture {
   Vector2 ButtonPoint() {
     std::vector<Vector2> centres;
     if (Chance(0.7)) {
-      for (const json& b : ui()->DumpState()["buttons"])
+      const json screens = ui()->DumpState();
+      for (const json& b : screens["buttons"])
         if (b["active"].get<bool>() && b.contains("rect"))
           centres.push_back({b["rect"][0].get<float>() + b["rect"][2].get<float>() / 2,
                              b["rect"][1].get<float>() + b["rect"][3].get<float>() / 2});
@@ -133,7 +134,8 @@ class GameScreenSoakTest : public ServicesSceneFixture {
   // The popups of the game screen that are open.
   std::vector<std::string> OpenPopups() const {
     std::vector<std::string> open;
-    for (const json& p : ui()->DumpState()["popups"]) open.push_back(p.get<std::string>());
+    const json screens = ui()->DumpState();
+    for (const json& p : screens["popups"]) open.push_back(p.get<std::string>());
     return open;
   }
   static bool IsOpen(const engine::Ref<engine::GameObject>& popup) { return popup && popup->activeSelf(); }
