@@ -1,5 +1,5 @@
 // What the game screen costs on top of the board: one frame (update and draw, software renderer, no
-// display) of the real scene "Stack" at 540x960 on a board of 14 tubes of capacity 5, once with the
+// display) of the real scene "Stack" at 540x960 on a board of 14 tubes of capacity 5 (13 and the placeholder), once with the
 // HUD shown and one popup open over it, once with the board alone (every canvas of the game screen
 // hidden). The two are measured side by side in one run, in alternating blocks of frames so that
 // the machine's drift touches both alike; the program prints the median and the worst frame of
@@ -32,14 +32,15 @@
 
 namespace {
 
-// Twelve tubes of five balls (twelve colours, shuffled by a fixed rule) and two empty ones.
+// Eleven tubes of five balls (eleven colours, shuffled by a fixed rule) and two empty ones: with the
+// add-a-tube placeholder, the catalogue's largest board of 14.
 std::string FourteenTubes() {
   std::vector<int> balls;
-  for (int colour = 1; colour <= 12; ++colour)
+  for (int colour = 1; colour <= 11; ++colour)
     for (int k = 0; k < 5; ++k) balls.push_back(colour);
   for (size_t i = 0; i < balls.size(); ++i) std::swap(balls[i], balls[(i * 37 + 11) % balls.size()]);
   std::string line = "[";
-  for (int t = 0; t < 12; ++t) {
+  for (int t = 0; t < 11; ++t) {
     line += t ? ",[" : "[";
     for (int k = 0; k < 5; ++k) line += (k ? "," : "") + std::to_string(balls[size_t(t * 5 + k)]);
     line += "]";
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   engine::SceneManager::ResetLoaded();
   StackScene::Register();
   engine::SceneManager::LoadSceneAsync(StackScene::kName);
-  engine->RunFrames(1);
+  engine->RunFrames(2);  // built, then started (the start screen shows)
   UIManager* ui = UIManager::Instance.get();
   GameplayManager* board = GameplayManager::Instance.get();
   if (!ui || !board) {
@@ -89,6 +90,11 @@ int main(int argc, char** argv) {
   ui->LoadCurrentLevel(false);
   engine->RunSeconds(0.5);
   ui->OnOpenExtraTubePopup();
+  engine->RunFrames(1);
+  if (!ui || ui->ScreenShown() != "game" || board->stacks.empty()) {
+    std::fprintf(stderr, "the level did not open\n");
+    return 1;
+  }
   std::printf("board: %zu tubes%s, screen %s, popup open: extra tube\n", board->stacks.size(),
               board->maskedTube ? " and the placeholder" : "", ui->ScreenShown().c_str());
 
@@ -98,40 +104,62 @@ int main(int argc, char** argv) {
     if (engine::GameObject* go = engine::GameObject::Find(name)) canvases.push_back(go);
   std::vector<bool> shownWithScreens;
   for (engine::GameObject* go : canvases) shownWithScreens.push_back(go->activeSelf());
-  auto showScreens = [&](bool on) {
-    for (size_t i = 0; i < canvases.size(); ++i) canvases[i]->SetActive(on && shownWithScreens[i]);
+  // 0: the board alone; 1: with the HUD (the popups' canvas hidden); 2: with the HUD and the popup.
+  auto show = [&](int config) {
+    for (size_t i = 0; i < canvases.size(); ++i) {
+      const bool popups = canvases[i]->name == UIManager::kPopupsName;
+      canvases[i]->SetActive(shownWithScreens[i] && (config == 2 || (config == 1 && !popups)));
+    }
   };
 
   engine::SceneRenderer renderer(sdl);
+  struct Sample {
+    double update = 0, draw = 0;
+  };
   auto frame = [&] {
     const auto t0 = std::chrono::steady_clock::now();
     engine->Frame(1.0 / 60.0);
+    const auto t1 = std::chrono::steady_clock::now();
     renderer.Draw();
     SDL_RenderFlush(sdl);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const auto t2 = std::chrono::steady_clock::now();
+    return Sample{std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                  std::chrono::duration<double, std::milli>(t2 - t1).count()};
   };
-  // Warm: every picture of both configurations rasterised, every label laid out once.
-  for (bool on : {true, false, true}) {
-    showScreens(on);
+  // Warm: every picture of each configuration rasterised, every label laid out once.
+  for (int config : {2, 1, 0, 2}) {
+    show(config);
     for (int i = 0; i < 30; ++i) frame();
   }
 
-  std::vector<double> withScreens, boardAlone;
+  const char* const names[3] = {"board alone", "board + HUD", "board + HUD + popup"};
+  std::vector<double> total[3], update[3], draw[3];
   constexpr int kBlock = 50;
-  while (int(withScreens.size()) < frames) {
-    showScreens(true);
-    frame();  // the first frame after a switch lays out what came back; not counted
-    for (int i = 0; i < kBlock; ++i) withScreens.push_back(frame());
-    showScreens(false);
-    frame();
-    for (int i = 0; i < kBlock; ++i) boardAlone.push_back(frame());
+  while (int(total[0].size()) < frames) {
+    for (int config : {0, 1, 2}) {
+      show(config);
+      frame();  // the first frame after a switch lays out what came back; not counted
+      for (int i = 0; i < kBlock; ++i) {
+        const Sample s = frame();
+        total[config].push_back(s.update + s.draw);
+        update[config].push_back(s.update);
+        draw[config].push_back(s.draw);
+      }
+    }
   }
-  const Figures with = Of(withScreens), alone = Of(boardAlone);
-  std::printf("frames per configuration: %zu (540x960, software renderer, update + draw)\n", withScreens.size());
-  std::printf("%-28s median %7.3f ms   worst %7.3f ms\n", "board alone", alone.median, alone.worst);
-  std::printf("%-28s median %7.3f ms   worst %7.3f ms\n", "board + HUD + popup", with.median, with.worst);
-  std::printf("the screens add %+.1f%% to the median frame (target: under 30%%)\n",
-              (with.median / alone.median - 1) * 100);
+  std::printf("frames per configuration: %zu (540x960, software renderer)\n", total[0].size());
+  std::printf("%-22s %22s %22s %22s\n", "", "frame: median / worst", "update: median / worst",
+              "draw: median / worst");
+  Figures medians[3];
+  for (int c = 0; c < 3; ++c) {
+    medians[c] = Of(total[c]);
+    const Figures u = Of(update[c]), d = Of(draw[c]);
+    std::printf("%-22s %10.3f / %6.3f ms %10.3f / %6.3f ms %10.3f / %6.3f ms\n", names[c], medians[c].median,
+                medians[c].worst, u.median, u.worst, d.median, d.worst);
+  }
+  std::printf("the HUD and a popup add %+.1f%% to the median frame of the board alone (target: under 30%%); "
+              "the HUD alone %+.1f%%\n",
+              (medians[2].median / medians[0].median - 1) * 100, (medians[1].median / medians[0].median - 1) * 100);
 
   engine.reset();
   SDL_DestroyRenderer(sdl);
