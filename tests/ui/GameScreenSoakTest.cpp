@@ -14,12 +14,13 @@
 //  - the screen shown agrees with the board: no board behind the start screen or the levels page,
 //    and no game screen without a board, apart from the moment between a win and the next level.
 //
-// BALLSORT_SOAK_FRAMES sets the length (200000 frames by default), BALLSORT_SOAK_SEED the seed; the
-// sanitized build runs fewer frames by default (see the README).
+// BALLSORT_SOAK_FRAMES sets the length (200000 frames by default), BALLSORT_SOAK_SEED the seed. A
+// failure names the frame, what broke and the last things the player did.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -47,10 +48,6 @@ using engine::KeyCode;
 using engine::TouchPhase;
 using engine::Vector2;
 using nlohmann::json;
-
-#ifndef BALLSORT_SOAK_DEFAULT_FRAMES
-#define BALLSORT_SOAK_DEFAULT_FRAMES 200000
-#endif
 
 namespace {
 
@@ -216,7 +213,7 @@ class GameScreenSoakTest : public ServicesSceneFixture {
 };
 
 TEST_F(GameScreenSoakTest, RandomTapsOnEveryScreenKeepTheBoardTheScreensAndTheCountersConsistent) {
-  const long totalFrames = soak::EnvNumber("BALLSORT_SOAK_FRAMES", BALLSORT_SOAK_DEFAULT_FRAMES);
+  const long totalFrames = soak::EnvNumber("BALLSORT_SOAK_FRAMES", 200000);
   rng.seed(uint32_t(soak::EnvNumber("BALLSORT_SOAK_SEED", 20270105)));
   // A player well past the beginner levels, so lives are at stake and the confirmations ask.
   GameSettings::MaxLevel(40);
@@ -260,7 +257,7 @@ TEST_F(GameScreenSoakTest, RandomTapsOnEveryScreenKeepTheBoardTheScreensAndTheCo
     } else {
       adFrames = 0;
       // Now and then the solver plays a level; the clumsy player goes on around it, less often.
-      if (!solver && ui()->ScreenShown() == "game" && TubeCount() > 0 && Chance(0.002)) {
+      if (!solver && ui()->ScreenShown() == "game" && TubeCount() > 0 && Chance(0.005)) {
         solverObject = engine::GameObject::Create("SoakSolver");
         solver = solverObject->AddComponent<AutoPlayer>();
         solver->levelsToPlay = 1;
@@ -268,7 +265,7 @@ TEST_F(GameScreenSoakTest, RandomTapsOnEveryScreenKeepTheBoardTheScreensAndTheCo
         solverUntil = frame + 3000;
         Note("solver starts");
       }
-      const double busy = solver && !solver->finished() ? 0.15 : 1.0;
+      const double busy = solver && !solver->finished() ? 0.1 : 1.0;
       const int action = Uniform(0, 99);
       if (!Chance(busy)) {
       } else if (action < 14 && down.size() < 2) {
