@@ -30,6 +30,7 @@
 #include "board/AutoPlayer.h"
 #include "board/InputManager.h"
 #include "engine/Input.h"
+#include "engine/Localization.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
 #include "engine/ui/Button.h"
@@ -66,6 +67,11 @@ struct Counters {
 
 class GameScreenSoakTest : public ServicesSceneFixture {
  protected:
+  // The random player may have chosen another language on the start screen.
+  void TearDown() override {
+    ServicesSceneFixture::TearDown();
+    engine::Localization::SetSelectedLocale("en");
+  }
   std::mt19937 rng;
 
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
