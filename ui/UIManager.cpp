@@ -183,6 +183,20 @@ void SetShownOf(const Ref<T>& c, bool shown) {
   if (T* t = c.get()) t->gameObject()->SetActive(shown);
 }
 
+// Whether a popup that takes the board's taps away is shown (the rate prompt leaves them alone).
+bool BlockingPopupShown(const UIManager& ui) {
+  for (const Ref<GameObject>* popup : {&ui.GetMoreLivePopup, &ui.extraTubePopup, &ui.backToMenuPopup, &ui.restartPopup,
+                                       &ui.undoPopup, &ui.hintsPopup, &ui.extraHintsPopup, &ui.NoInternetPopup})
+    if (Shown(*popup)) return true;
+  return false;
+}
+
+// A board set up while a popup is still open over it (a restart paid by a video that ended after
+// another popup had opened) or while the game is paused takes no taps until that is over.
+void KeepInputOffWhileCovered(const UIManager& ui, GameplayManager* board) {
+  if (board && (BlockingPopupShown(ui) || engine::Time::timeScale == 0)) board->AllStackCollidersStatus(false);
+}
+
 json ColorJson(const Color& c) {
   return json::array({c.r, c.g, c.b, c.a});
 }
@@ -670,9 +684,16 @@ void UIManager::SetCameraSize() {
 // Screen and level flow
 
 void UIManager::InputStatus(bool status) const {
-  // Input stays off while the game is paused; the pause toggle brings it back.
-  if (status && engine::Time::timeScale == 0) return;
-  if (GameplayManager* board = GameplayManager::Instance.get()) board->AllStackCollidersStatus(status);
+  GameplayManager* board = GameplayManager::Instance.get();
+  if (status) {
+    // Input stays off while the game is paused (the pause toggle brings it back), while the win runs
+    // (the next level brings it back) and while another popup still covers the board: a button that
+    // closes a popup on its way, pressed at such a moment, must not let taps through.
+    if (engine::Time::timeScale == 0 || inGameButtonsDisabled || (board && board->levelCompleted) ||
+        BlockingPopupShown(*this))
+      return;
+  }
+  if (board) board->AllStackCollidersStatus(status);
 }
 
 bool UIManager::BoardBusy() const {
@@ -713,24 +734,35 @@ void UIManager::LoadCurrentLevel(bool showInertial) {
   if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;  // a level never starts frozen
   ShowGameScreen();
   HintsArrowsUIStatus(false);
-  if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(showInertial);
+  if (GameplayManager* board = GameplayManager::Instance.get()) {
+    board->LoadCurrentLevel(showInertial);
+    KeepInputOffWhileCovered(*this, board);
+  }
   ApplyHintButtonRule();
   PlayClick();
   if (MaxManager* ads = MaxManager::instance.get()) ads->BannerShow();
 }
 
 void UIManager::LoadNextLevelAction() {
+  if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;  // a level never starts frozen
   HintsArrowsUIStatus(false);
   ShowGameScreen();
-  if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(true);
+  if (GameplayManager* board = GameplayManager::Instance.get()) {
+    board->LoadCurrentLevel(true);
+    KeepInputOffWhileCovered(*this, board);
+  }
   ApplyHintButtonRule();
   PlayClick();
 }
 
 void UIManager::RestartFiishedLevelAction() {
+  if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;  // a level never starts frozen
   ShowGameScreen();
   GameSettings::CurrentLevel(GameSettings::CurrentLevel() - 1);
-  if (GameplayManager* board = GameplayManager::Instance.get()) board->LoadCurrentLevel(true);
+  if (GameplayManager* board = GameplayManager::Instance.get()) {
+    board->LoadCurrentLevel(true);
+    KeepInputOffWhileCovered(*this, board);
+  }
   PlayClick();
 }
 
@@ -745,9 +777,11 @@ void UIManager::GameRestartAction() {
   } else {
     UndoActionCount = GameSettings::MaxUndoActionCount;
     UpdateUndoAnim();
+    if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;  // a level never starts frozen
     // The restart's set-up asks for the interstitial itself (the board's interstitialDue), so no
     // second request follows here.
     if (board) board->Restart();
+    KeepInputOffWhileCovered(*this, board);
   }
   ApplyHintButtonRule();
   PlayClick();
@@ -784,7 +818,8 @@ void UIManager::GamePauseAction() {
     if (GameplayManager* board = GameplayManager::Instance.get()) board->AllStackCollidersStatus(false);
   } else {
     engine::Time::timeScale = 1;
-    if (GameplayManager* board = GameplayManager::Instance.get()) board->AllStackCollidersStatus(true);
+    // Back on only where nothing else holds it off (a popup, the win running).
+    InputStatus(true);
   }
   RefreshPauseFace();
   PlayClick();
@@ -1068,8 +1103,10 @@ void UIManager::OnEnableLivesPopup() {
 }
 
 void UIManager::OnCloseLivesPopup() {
-  InputStatus(true);
+  // Closing a popup that is not shown (a button that closes one on its way) leaves the input alone.
+  const bool shown = Shown(GetMoreLivePopup);
   SetShown(GetMoreLivePopup, false);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnClickGetMoreLivesPopup() {
@@ -1083,8 +1120,9 @@ void UIManager::OnOpenExtraTubePopup() {
 }
 
 void UIManager::OnCloseExtraTubePopup() {
-  InputStatus(true);
+  const bool shown = Shown(extraTubePopup);
   SetShown(extraTubePopup, false);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnClickAddTube() {
@@ -1095,6 +1133,8 @@ void UIManager::OnClickAddTube() {
 
 void UIManager::OnOpenBacktoMenuPopup() {
   GameplayManager* board = GameplayManager::Instance.get();
+  // From the win to the closing of the win screen the level is over: nothing to leave or restart.
+  if (inGameButtonsDisabled || (board && board->levelCompleted)) return;
   if (!board || !board->IsPlayedFirstMove || board->CheckBeginnerPlayer()) {
     OnBackToStartScreen();
     return;
@@ -1104,12 +1144,14 @@ void UIManager::OnOpenBacktoMenuPopup() {
 }
 
 void UIManager::OnCloseBacktoMenuPopup() {
+  const bool shown = Shown(backToMenuPopup);
   SetShown(backToMenuPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnOpenRestartPopup() {
   GameplayManager* board = GameplayManager::Instance.get();
+  if (inGameButtonsDisabled || (board && board->levelCompleted)) return;
   if (!board || !board->IsPlayedFirstMove) return;
   if (board->CheckBeginnerPlayer()) {
     GameRestartAction();
@@ -1120,8 +1162,9 @@ void UIManager::OnOpenRestartPopup() {
 }
 
 void UIManager::OnCloseRestartPopup() {
+  const bool shown = Shown(restartPopup);
   SetShown(restartPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnOpenUndoPopup() {
@@ -1132,8 +1175,9 @@ void UIManager::OnOpenUndoPopup() {
 }
 
 void UIManager::OnCloseUndoPopup() {
+  const bool shown = Shown(undoPopup);
   SetShown(undoPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnClickGetMoreUndo() {
@@ -1163,8 +1207,9 @@ void UIManager::OnOpenHintsPopup() {
 }
 
 void UIManager::OnCloseHintsPopup() {
+  const bool shown = Shown(hintsPopup);
   SetShown(hintsPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnOpenExtraHintsPopup() {
@@ -1173,8 +1218,9 @@ void UIManager::OnOpenExtraHintsPopup() {
 }
 
 void UIManager::OnCloseExtraHintsPopup() {
+  const bool shown = Shown(extraHintsPopup);
   SetShown(extraHintsPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnClickGetMoreHintsPopup() {
@@ -1188,8 +1234,9 @@ void UIManager::OnOpenNoInternet() {
 }
 
 void UIManager::OnCloseNoInternet() {
+  const bool shown = Shown(NoInternetPopup);
   SetShown(NoInternetPopup, false);
-  InputStatus(true);
+  if (shown) InputStatus(true);
 }
 
 void UIManager::OnOpenRatePopup() {
@@ -1260,10 +1307,15 @@ void UIManager::GetVideoReward() {
       UpdateUndoAnim();
       break;
     case RewardType::extratube:
-      if (board) {
+      // One extra tube a board, and only on a board in play: a second tap that left the level (or
+      // opened the offer again) while the video was coming must not add a tube to nothing, or two.
+      if (board && ScreenShown() == "game" && !board->levelCompleted && !board->stacks.empty() &&
+          board->stacks.size() == board->CurrentLevel.stackBalls.size()) {
         board->AddEmptyTubeToLevel();
         GameSettings::DidAddExtraTube(true);
         if (board->lastAddedTubeLevel == -1) board->lastAddedTubeLevel = GameSettings::CurrentLevel();
+      } else {
+        engine::Debug::Log("UIManager: no extra tube added: no level in play, or it has its extra tube already");
       }
       break;
     case RewardType::hints:

@@ -1,8 +1,9 @@
 // A long seeded run of everything a player (or a clumsy one) can do to the board: presses, drags and
 // releases with up to three fingers and the mouse, anywhere on the screen and during flights, undos,
 // restarts, extra tubes, boards cleared while balls fly, and solved levels with taps in the two seconds
-// after the win, over levels of every path. Every frame it checks that no ball is lost, made or in two
-// places, that no tube is ever overfilled, and that every position stays finite.
+// after the win, over levels of every path. Every frame it checks the board's invariants
+// (tests/board/SoakSupport.h): no ball lost, made or in two places, no tube overfilled or outside
+// its pool, the selection on the board, every position finite.
 //
 // BALLSORT_SOAK_FRAMES sets the length (100000 frames by default); BALLSORT_SOAK_SEED the seed.
 #include <cmath>
@@ -18,22 +19,13 @@
 #include "engine/GameObject.h"
 #include "engine/Screen.h"
 #include "engine/Transform.h"
+#include "tests/board/SoakSupport.h"
 #include "tests/board/StackSceneFixture.h"
 
 using engine::TouchPhase;
 using engine::Vector2;
 
-namespace {
-
-long EnvNumber(const char* name, long fallback) {
-  const char* text = std::getenv(name);
-  if (!text || !*text) return fallback;
-  char* end = nullptr;
-  long value = std::strtol(text, &end, 10);
-  return (end && *end == '\0' && value > 0) ? value : fallback;
-}
-
-}  // namespace
+using soak::EnvNumber;
 
 class BoardSoakTest : public StackSceneFixture {
  protected:
@@ -57,81 +49,7 @@ class BoardSoakTest : public StackSceneFixture {
     return {p.x + float(Uniform(-20, 20)), p.y + float(Uniform(-60, 60))};
   }
 
-  // What the level in play holds: its line's balls, as far as each tube takes them.
-  std::map<int, int> Expected() const {
-    std::map<int, int> counts;
-    for (const auto& tube : gm()->CurrentLevel.stackBalls) {
-      const size_t taken = std::min(tube.ballsMap.size(), size_t(std::max(0, tube.stackLimit)));
-      for (size_t k = 0; k < taken; ++k) ++counts[int(tube.ballsMap[k])];
-    }
-    return counts;
-  }
-
-  // Every invariant of the board, now; an empty text when all hold.
-  std::string Check() const {
-    std::ostringstream bad;
-    std::set<const BallBehaviour*> placed;
-    std::map<int, int> counts;
-    auto place = [&](const BallBehaviour* b, const char* where, int tube) {
-      if (!placed.insert(b).second)
-        bad << "ball in two places (" << where << " of tube " << tube << "); ";
-      else
-        ++counts[int(b->BallColor)];
-    };
-    for (int i = 0; i < TubeCount(); ++i) {
-      const StackObject* t = Tube(i);
-      if (!t) {
-        bad << "tube " << i << " is gone; ";
-        continue;
-      }
-      if (int(t->balls.size()) > t->limit)
-        bad << "tube " << i << " holds " << t->balls.size() << " > " << t->limit << "; ";
-      if (!t->transform()->position().isFinite()) bad << "tube " << i << " position not finite; ";
-      for (const auto& b : t->balls) {
-        if (!b) {
-          bad << "dead ball in tube " << i << "; ";
-          continue;
-        }
-        place(b.get(), "balls", i);
-        if (b->Stack.get() != t) bad << "ball of tube " << i << " thinks it is elsewhere; ";
-        if (b->transform()->parent() != t->transform()) bad << "ball of tube " << i << " not its child; ";
-        if (!b->transform()->position().isFinite()) bad << "ball position not finite in tube " << i << "; ";
-      }
-    }
-    // Lifted and still-to-send balls are in no tube's list of balls.
-    for (int i = 0; i < TubeCount(); ++i) {
-      const StackObject* t = Tube(i);
-      if (!t) continue;
-      int pending = 0;
-      for (const auto& b : t->SelectedBalls)
-        if (b && !placed.count(b.get())) place(b.get(), "lifted", i);
-      for (const auto& b : t->BallsToMove)
-        if (b && !placed.count(b.get())) {
-          place(b.get(), "to send", i);
-          ++pending;
-        }
-      if (int(t->balls.size()) + pending > t->limit)
-        bad << "tube " << i << " is promised more than it holds; ";
-    }
-    std::set<const BallBehaviour*> pooled;
-    for (const auto& b : gm()->BallBehaviourPool) {
-      if (!b) continue;
-      if (placed.count(b.get())) bad << "a pooled ball is on the board; ";
-      if (!pooled.insert(b.get()).second) bad << "a ball is pooled twice; ";
-      if (b->transform()->parent()) bad << "a pooled ball has a parent; ";
-    }
-    // Nothing leaks: every live ball is on the board or in the pool.
-    for (const auto& go : engine_->objects())
-      if (const BallBehaviour* b = go && !go->destroyPending() ? go->GetComponent<BallBehaviour>() : nullptr;
-          b && !placed.count(b) && !pooled.count(b))
-        bad << "a ball is neither on the board nor in the pool; ";
-    if (TubeCount() > 0 && counts != Expected()) {
-      bad << "colour counts differ:";
-      for (auto& [c, n] : Expected()) bad << " " << c << "=" << n << "/" << counts[c];
-      bad << "; ";
-    }
-    return bad.str();
-  }
+  std::string Check() const { return soak::Check(*gm(), *engine_); }
 
   // The popup the placeholder opens does not exist yet; what it would do is done here: close again,
   // or grant the extra tube.

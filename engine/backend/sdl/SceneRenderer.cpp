@@ -472,6 +472,23 @@ void SceneRenderer::DrawImage(const Image& image) {
   if (poly.size() < 3) return;
   const Rect dr = image.DrawRect();
   if (dr.width <= 0 || dr.height <= 0) return;
+  if (!sprite && poly.size() == 4 && poly[0].y == poly[1].y && poly[2].y == poly[3].y && poly[0].x == poly[3].x &&
+      poly[1].x == poly[2].x) {
+    // A plain colour over an upright rectangle (a popup's shade, a veil, a backdrop): a fill, which
+    // the software renderer does many times faster than stretching and blending a white picture.
+    float q[8];
+    Corners(m, poly[0].x, poly[0].y, poly[2].x, poly[2].y, q);
+    constexpr float eps = 0.01f;
+    if (std::fabs(q[1] - q[3]) < eps && std::fabs(q[5] - q[7]) < eps && std::fabs(q[0] - q[6]) < eps &&
+        std::fabs(q[2] - q[4]) < eps) {
+      auto snap = [](float v) { return std::floor(v + 0.5f); };
+      const float left = snap(std::min(q[0], q[2])), right = snap(std::max(q[0], q[2]));
+      const float top = snap(std::min(q[1], q[7])), bottom = snap(std::max(q[1], q[7]));
+      if (right > left && bottom > top && color.a > 0)
+        list_.FillRect({left, top, right - left, bottom - top}, color);
+      return;
+    }
+  }
   SpriteCache::Picture pic{sprites_.white(), 4, 4};
   if (sprite)
     pic = sprites_.Get(*sprite,
