@@ -95,9 +95,13 @@ Engine& Engine::Current() {
   return *g_current;
 }
 
-bool Engine::Exists() { return g_current != nullptr; }
+bool Engine::Exists() {
+  return g_current != nullptr;
+}
 
-void Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) { hooks_.emplace_back(phase, std::move(hook)); }
+void Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+  hooks_.emplace_back(phase, std::move(hook));
+}
 
 void Engine::CallHooks(FramePhase phase) {
   for (size_t i = 0; i < hooks_.size(); ++i)
@@ -232,16 +236,21 @@ void Engine::RegisterComponent(Component* c) {
   components_.push_back(c);
 }
 
-int Engine::targetScene() const { return buildingScene_ != kNoScene ? buildingScene_ : activeScene_; }
+int Engine::targetScene() const {
+  return buildingScene_ != kNoScene ? buildingScene_ : activeScene_;
+}
 
 std::vector<GameObject*> Engine::RootObjects(int sceneHandle) const {
   std::vector<GameObject*> out;
   for (auto& go : objects_)
-    if (go->IsAlive() && !go->transform()->parent() && go->sceneHandle_ == sceneHandle) out.push_back(go.get());
+    if (go->IsAlive() && !go->transform()->parent() && go->sceneHandle_ == sceneHandle)
+      out.push_back(go.get());
   return out;
 }
 
-void Engine::BeginConstruction() { ++constructionDepth_; }
+void Engine::BeginConstruction() {
+  ++constructionDepth_;
+}
 
 void Engine::EndConstruction() {
   if (--constructionDepth_ > 0) return;
@@ -377,6 +386,7 @@ void Engine::DestroyNow(GameObject* go) {
   for (Transform* t : go->transform()->children_) t->parent_ = nullptr;
   go->transform()->children_.clear();
   go->MarkDead();
+  objectsDirty_ = true;
 }
 
 void Engine::DestroyComponentNow(Component* c) {
@@ -396,7 +406,9 @@ void Engine::DestroySceneObjects(int sceneHandle) {
   for (GameObject* go : RootObjects(sceneHandle)) DestroyNow(go);
 }
 
-void Engine::QueueEndOfFrame(std::function<void()> task) { endOfFrameTasks_.push_back(std::move(task)); }
+void Engine::QueueEndOfFrame(std::function<void()> task) {
+  endOfFrameTasks_.push_back(std::move(task));
+}
 
 void Engine::EndOfFrame() {
   std::vector<std::function<void()>> tasks;
@@ -424,8 +436,13 @@ void Engine::EndOfFrame() {
     componentsDirty_ = false;
   }
   // Dead components are unregistered above; only now may their memory go.
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& go) { return !go->IsAlive(); }),
-                 objects_.end());
+  // Only a frame that destroyed something walks the list: a scene of many thousand widgets (the
+  // levels map) would otherwise pay for the walk on every frame.
+  if (objectsDirty_) {
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& go) { return !go->IsAlive(); }),
+                   objects_.end());
+    objectsDirty_ = false;
+  }
   SweepRoutines();
   PlayerPrefs::SaveIfDue();
   CallHooks(FramePhase::EndOfFrame);
@@ -459,7 +476,8 @@ void DontDestroyOnLoad(GameObject* go) {
 // ----------------------------------------------------------------------------------------------------
 // Cloning
 
-GameObject* Engine::CloneTree(const GameObject* src, Transform* parent, CloneMap& map, std::vector<Component*>& made) {
+GameObject* Engine::CloneTree(const GameObject* src, Transform* parent, CloneMap& map,
+                              std::vector<Component*>& made) {
   std::unique_ptr<Component> t = src->transform()->CloneComponent();
   std::unique_ptr<Transform> tr(static_cast<Transform*>(t.release()));
   Transform* newTransform = tr.get();
@@ -519,8 +537,13 @@ GameObject* Instantiate(const GameObject* original, Transform* parent, bool worl
 
 void Engine::AddInvoke(Component* owner, const std::string& name, double delay, double rate,
                        std::function<void()> fn) {
-  InvokeEntry e{owner, owner ? owner->AliveToken() : std::weak_ptr<const bool>{}, name, time_ + std::max(0.0, delay),
-                rate < 0 ? -1.0 : std::max(rate, 1e-4), std::move(fn), Time::frameCount};
+  InvokeEntry e{owner,
+                owner ? owner->AliveToken() : std::weak_ptr<const bool>{},
+                name,
+                time_ + std::max(0.0, delay),
+                rate < 0 ? -1.0 : std::max(rate, 1e-4),
+                std::move(fn),
+                Time::frameCount};
   invokes_.push_back(std::move(e));
 }
 
@@ -594,7 +617,8 @@ void Engine::Resume(RoutineEntry& e) {
   }
 }
 
-void Engine::SetCurrentWait(WaitKind kind, double amount, std::function<bool()> condition, std::coroutine_handle<> h) {
+void Engine::SetCurrentWait(WaitKind kind, double amount, std::function<bool()> condition,
+                            std::coroutine_handle<> h) {
   RoutineEntry* e = currentRoutine_;
   if (!e) {
     Debug::Misuse("a routine waited while the engine was not running it");
@@ -624,11 +648,20 @@ void Engine::RunRoutines(bool fixedStep) {
       due = e.kind == WaitKind::FixedUpdate && fixedTime_ > e.until + kEpsilon;
     } else if (e.registeredFrame < Time::frameCount) {
       switch (e.kind) {
-        case WaitKind::NextFrame: due = true; break;
-        case WaitKind::ScaledSeconds: due = time_ + kEpsilon >= e.until; break;
-        case WaitKind::RealSeconds: due = unscaledTime_ + kEpsilon >= e.until; break;
-        case WaitKind::Until: due = e.condition && e.condition(); break;
-        default: break;
+        case WaitKind::NextFrame:
+          due = true;
+          break;
+        case WaitKind::ScaledSeconds:
+          due = time_ + kEpsilon >= e.until;
+          break;
+        case WaitKind::RealSeconds:
+          due = unscaledTime_ + kEpsilon >= e.until;
+          break;
+        case WaitKind::Until:
+          due = e.condition && e.condition();
+          break;
+        default:
+          break;
       }
     }
     if (due) Resume(*routines_[i]);
@@ -657,7 +690,8 @@ void Engine::SweepRoutines() {
   if (currentRoutine_) return;  // never free a frame while a routine runs
   // Moving the finished entries out first: destroying a frame may run code that starts routines.
   std::vector<std::unique_ptr<RoutineEntry>> dead;
-  auto it = std::stable_partition(routines_.begin(), routines_.end(), [](auto& e) { return !e->stopped || e->running; });
+  auto it = std::stable_partition(routines_.begin(), routines_.end(),
+                                  [](auto& e) { return !e->stopped || e->running; });
   std::move(it, routines_.end(), std::back_inserter(dead));
   routines_.erase(it, routines_.end());
   dead.clear();

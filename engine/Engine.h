@@ -98,7 +98,7 @@ class Engine {
   void RequestDestroy(Component* c);
   void ActiveStateChanged(GameObject* go);  // recompute the subtree's activeInHierarchy, fire callbacks
   void ComponentEnabledChanged(Component* c);
-  void ComponentActivated(Component* c);    // a component was added to an active object
+  void ComponentActivated(Component* c);  // a component was added to an active object
   // Objects made while a construction scope is open get Awake/OnEnable only when it closes.
   void BeginConstruction();
   void EndConstruction();
@@ -110,14 +110,16 @@ class Engine {
   int activeScene() const { return activeScene_; }
 
   // Timed calls and routines.
-  void AddInvoke(Component* owner, const std::string& name, double delay, double rate, std::function<void()> fn);
+  void AddInvoke(Component* owner, const std::string& name, double delay, double rate,
+                 std::function<void()> fn);
   void CancelInvoke(const Component* owner, const std::string* name);  // nullptr name: all
   bool IsInvoking(const Component* owner, const std::string* name) const;
   Coroutine StartRoutine(Component* owner, Routine routine);
   void StopRoutine(const Component* owner, uint64_t id);
   void StopRoutinesOf(const Component* owner);
   int routineCount() const;
-  void SetCurrentWait(WaitKind kind, double until, std::function<bool()> condition, std::coroutine_handle<> h);
+  void SetCurrentWait(WaitKind kind, double until, std::function<bool()> condition,
+                      std::coroutine_handle<> h);
 
   // Scene loading and unloading are carried out at the end of the frame; see SceneManager.
   void QueueEndOfFrame(std::function<void()> task);
@@ -188,6 +190,7 @@ class Engine {
   bool paused_ = false;
   bool quitRequested_ = false;
   bool componentsDirty_ = false;
+  bool objectsDirty_ = false;  // an object died since the list was last swept
   bool inFrame_ = false;
   // The clock, random sequence and loaded scenes of the engine before this one, given back when this
   // one goes.
@@ -202,7 +205,8 @@ void DontDestroyOnLoad(GameObject* go);
 
 // Copies a live object tree (components, active flags, positions); references inside the tree are
 // pointed at the copies. The copy gets Awake/OnEnable once it is complete.
-GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr, bool worldPositionStays = false);
+GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,
+                        bool worldPositionStays = false);
 
 // Opens a construction scope for the lifetime of the guard (templates and scene builders use it).
 class ConstructionScope {

@@ -1,8 +1,8 @@
 #pragma once
 // What the long seeded runs (the board's and the game screen's) share: their length and seed from the
-// environment, and what must hold of the board after every frame, whatever was tapped: every ball of the level once
-// (in a tube, lifted over one, on its way to one, or in the pool), no tube over its capacity, every
-// tube on the board or in its pool and never both, the selection on a tube of the board, and every
+// environment, and what must hold of the board after every frame, whatever was tapped: every ball of the
+// level once (in a tube, lifted over one, on its way to one, or in the pool), no tube over its capacity,
+// every tube on the board or in its pool and never both, the selection on a tube of the board, and every
 // position finite.
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/ui/Canvas.h"
 
 namespace soak {
 
@@ -41,7 +42,9 @@ inline std::map<int, int> ExpectedColours(const GameplayManager& gm) {
 }
 
 // Every invariant of the board, now; an empty text when all hold.
-inline std::string Check(const GameplayManager& gm, const engine::Engine& engine) {
+// `leakScan` walks the whole scene for stray balls and tubes; a stray one stays stray, so a caller
+// with a large scene may walk it every few frames and still catch it within those frames.
+inline std::string Check(const GameplayManager& gm, const engine::Engine& engine, bool leakScan = true) {
   std::ostringstream bad;
   std::set<const BallBehaviour*> placed;
   std::map<int, int> counts;
@@ -106,9 +109,20 @@ inline std::string Check(const GameplayManager& gm, const engine::Engine& engine
     if (!pooledTubes.insert(t.get()).second) bad << "a tube is pooled twice; ";
     if (!t->balls.empty()) bad << "a pooled tube holds balls; ";
   }
-  // Nothing leaks: every live ball and tube is on the board or in its pool.
-  for (const auto& go : engine.objects()) {
-    if (!go || go->destroyPending()) continue;
+  // Nothing leaks: every live ball and tube is on the board or in its pool. The walk goes down from
+  // the scene's roots and leaves out the canvases: balls and tubes are never UI, and the screens'
+  // thousands of widgets (the levels map's buttons) would make every frame's check slow.
+  std::vector<const engine::Transform*> open;
+  if (leakScan)
+    for (const auto& go : engine.objects())
+      if (go && !go->transform()->parent()) open.push_back(go->transform());
+  while (!open.empty()) {
+    const engine::Transform* at = open.back();
+    open.pop_back();
+    const engine::GameObject* go = at->gameObject();
+    if (go->GetComponent<engine::Canvas>()) continue;
+    for (const engine::Transform* child : at->children()) open.push_back(child);
+    if (go->destroyPending()) continue;
     if (const BallBehaviour* b = go->GetComponent<BallBehaviour>(); b && !placed.count(b) && !pooled.count(b))
       bad << "a ball is neither on the board nor in the pool; ";
     if (const StackObject* t = go->GetComponent<StackObject>();

@@ -223,6 +223,9 @@ TEST_F(GameScreenSoakTest, RandomTapsOnEveryScreenKeepTheBoardTheScreensAndTheCo
   rng.seed(uint32_t(soak::EnvNumber("BALLSORT_SOAK_SEED", 20270105)));
   // A player well past the beginner levels, so lives are at stake and the confirmations ask.
   GameSettings::MaxLevel(40);
+  // The hint tutorial, once due, locks every tube until the hint button is pressed; this player has
+  // played it, so the random taps and the solver's plays reach the board.
+  GameSettings::IsPlayedHintsTut(true);
   Open(0, 40, 40);
   ASSERT_NE(ui(), nullptr);
   ASSERT_NE(gm(), nullptr);
@@ -271,7 +274,9 @@ TEST_F(GameScreenSoakTest, RandomTapsOnEveryScreenKeepTheBoardTheScreensAndTheCo
         solverUntil = frame + 3000;
         Note("solver starts");
       }
-      const double busy = solver && !solver->finished() ? 0.1 : 1.0;
+      // While the solver plays the clumsy player keeps almost still: an undo or a hint key of theirs
+      // (the keys act on the board) would spoil the solver's plan, and no level would be won.
+      const double busy = solver && !solver->finished() ? 0.01 : 1.0;
       const int action = Uniform(0, 99);
       if (!Chance(busy)) {
       } else if (action < 14 && down.size() < 2) {
@@ -284,7 +289,8 @@ TEST_F(GameScreenSoakTest, RandomTapsOnEveryScreenKeepTheBoardTheScreensAndTheCo
       } else if (action < 30 && !down.empty()) {
         const size_t k = size_t(Uniform(0, int(down.size()) - 1));
         const Vector2 p = Chance(0.7) ? down[k].at : SomePoint();
-        if (p.x != down[k].at.x || p.y != down[k].at.y) engine::Input::InjectTouch(down[k].id, TouchPhase::Moved, p);
+        if (p.x != down[k].at.x || p.y != down[k].at.y)
+          engine::Input::InjectTouch(down[k].id, TouchPhase::Moved, p);
         engine::Input::InjectTouch(down[k].id, TouchPhase::Ended, p);
         Note("release " + std::to_string(down[k].id), p);
         down.erase(down.begin() + long(k));
@@ -327,7 +333,9 @@ TEST_F(GameScreenSoakTest, RandomTapsOnEveryScreenKeepTheBoardTheScreensAndTheCo
     }
 
     if (gm()) {
-      const std::string problem = soak::Check(*gm(), *engine_);
+      // The walk for stray balls and tubes goes over the whole scene (the levels map alone holds
+      // thousands of widgets): every tenth frame; the other invariants are checked every frame.
+      const std::string problem = soak::Check(*gm(), *engine_, frame % 10 == 0);
       ASSERT_TRUE(problem.empty()) << "frame " << frame << ", level " << GameSettings::CurrentLevel() << ": "
                                    << problem << Recent();
     }
@@ -348,8 +356,8 @@ TEST_F(GameScreenSoakTest, RandomTapsOnEveryScreenKeepTheBoardTheScreensAndTheCo
   RecordProperty("popups", popupsSeen);
   RecordProperty("rewards", rewards);
   RecordProperty("startScreens", startScreens);
-  std::cout << "soak: " << totalFrames << " frames, " << wins << " wins, " << popupsSeen << " popups, " << rewards
-            << " rewards, " << startScreens << " returns to the start screen\n";
+  std::cout << "soak: " << totalFrames << " frames, " << wins << " wins, " << popupsSeen << " popups, "
+            << rewards << " rewards, " << startScreens << " returns to the start screen\n";
   // A run this long that never won, never opened a popup or never left the level tested little.
   if (totalFrames >= 20000) {
     EXPECT_GT(wins, 0);
