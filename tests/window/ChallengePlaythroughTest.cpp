@@ -37,7 +37,7 @@ namespace {
 const std::string kGame = std::string(BALLSORT_BINARY_DIR) + "/app/ballsort";
 const std::string kAssets = std::string(BALLSORT_SOURCE_DIR) + "/assets";
 // The whole run must end well inside the wrapper's limit, slow sanitizer builds included.
-constexpr double kRunSeconds = 150;
+constexpr double kRunSeconds = 160;
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -74,10 +74,10 @@ class WindowPlaythrough : public ::testing::Test {
     // test, which closes the window itself.
     {
       std::ofstream script(dir_ + "/dumps.script");
-      // Frames of 1/30 s keep the game at the pace of real time on a slow (sanitizer, software-drawn)
-      // build; a dump every fourth frame is fresh enough for the next click.
-      script << "frame-time 0.0333333\n";
-      for (int i = 0; i < int(kRunSeconds * 8) + 400; ++i) script << "frames 4\ndump " << DumpFile() << "\n";
+      // Frames of 1/20 s keep the game at the pace of real time on a slow (sanitizer, software-drawn)
+      // build on a busy machine; a dump every third frame is fresh enough for the next click.
+      script << "frame-time 0.05\n";
+      for (int i = 0; i < int(kRunSeconds * 8) + 400; ++i) script << "frames 3\ndump " << DumpFile() << "\n";
     }
     const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
                                        "BALLSORT_CACHE_DIR=" + dir_ + "/cache", "LANG=en_US.UTF-8"};
@@ -251,19 +251,40 @@ class WindowPlaythrough : public ::testing::Test {
   }
   static size_t History(const json& d) { return d["board"]["undo"].size(); }
 
-  // One pour by two clicks in quick succession, as a player makes it: `from` is lifted, then `to`
-  // takes it; waits for the board to settle (or for the win the pour makes).
+  // A tube that takes a tap now: nothing lifted from it, nothing landing in it or still to leave it.
+  static bool TubeFree(const json& d, int i) {
+    const json& t = d["board"]["tubes"][size_t(i)];
+    if (t["busy"].get<bool>() || t["pouring"].get<bool>() || t["landing"].get<int>() > 0 || t["toSend"].get<int>() > 0 ||
+        !t["lifted"].empty())
+      return false;
+    for (const auto& b : t["balls"])
+      if (b["state"].get<int>() >= 2) return false;  // lifted (2) or flying (3)
+    return true;
+  }
+
+  // One pour by two clicks: `from` is lifted, then `to` takes it. Like a quick player, the next pour
+  // does not wait for this one's balls to land unless it needs one of the tubes they fly between.
   bool Pour(int from, int to) {
     const size_t before = History(d_);
+    if (!WaitFor("tubes " + std::to_string(from) + " and " + std::to_string(to) + " free", [&](const json& d) {
+          return d["screens"]["shown"] == "game" && d["screens"]["popups"].empty() && !Widget(d, "HouseAdCard") &&
+                 d["board"]["selected"] == -1 && TubeFree(d, from) && TubeFree(d, to);
+        }))
+      return false;
     ClickTube(from);
+    if (!WaitFor("tube " + std::to_string(from) + " lifted",
+                 [&](const json& d) { return d["board"]["selected"] == from; }, 5))
+      return false;
     ClickTube(to);
     if (!WaitFor("the pour " + std::to_string(from) + " -> " + std::to_string(to), [&](const json& d) {
-          return d["board"]["levelCompleted"].get<bool>() || (History(d) == before + 1 && Settled(d));
+          return d["board"]["levelCompleted"].get<bool>() || History(d) == before + 1;
         }))
       return false;
     ++pours_;
     return true;
   }
+  // Waits until every ball has landed.
+  bool Land() { return WaitFor("the board at rest", [](const json& d) { return Settled(d); }); }
 
   // The board as the solver takes it, and its shortest way to the win.
   std::vector<ExactSolver::Pour> Solve() const {
@@ -345,6 +366,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
              !d["board"]["levelCompleted"].get<bool>() && d["board"]["undo"].empty();
     }, 30));
     CheckHud(level, "at the start");
+    std::cout << "level " << level << " at " << Elapsed() << " s (game time " << d_["time"]["time"] << " s)" << std::endl;
 
     // The tutorial's levels: only its expected tube takes a tap, and it names them in turn.
     while (LevelTutorial(d_)) {
@@ -368,7 +390,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
         return d["screens"]["hintArrows"]["shown"].get<bool>() && d["board"]["idle"].get<bool>();
       }));
       const int from = d_["screens"]["hintArrows"]["from"], to = d_["screens"]["hintArrows"]["to"];
-      ASSERT_TRUE(Pour(from, to));
+      ASSERT_TRUE(Pour(from, to) && Land());
       EXPECT_FALSE(d_["screens"]["hintArrows"]["shown"].get<bool>()) << "the arrows outlived the hinted pour";
     }
 
@@ -378,7 +400,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
 
       if (level == 3 && !restarted) {
         // A restart after one pour asks first (the attempt is given up) and starts the board again.
-        ASSERT_TRUE(Pour(plan[0].from, plan[0].to));
+        ASSERT_TRUE(Pour(plan[0].from, plan[0].to) && Land());
         CheckHud(level, "after one pour");
         ClickButton("HudRestartButton");
         ASSERT_TRUE(WaitFor("the restart popup or the board again", [](const json& d) {
@@ -427,7 +449,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
       }
 
       if (level == 5 && !undone) {
-        ASSERT_TRUE(Pour(plan[0].from, plan[0].to));
+        ASSERT_TRUE(Pour(plan[0].from, plan[0].to) && Land());
         const int undos = d_["screens"]["UndoActionCount"];
         ClickButton("HudUndoButton");
         ASSERT_TRUE(WaitFor("the pour undone", [](const json& d) { return d["board"]["undo"].empty() && Settled(d); }));
@@ -439,7 +461,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
 
       if (level == 6 && !visitedMenu) {
         // Home after a pour asks first; the start screen offers this level again.
-        ASSERT_TRUE(Pour(plan[0].from, plan[0].to));
+        ASSERT_TRUE(Pour(plan[0].from, plan[0].to) && Land());
         ClickButton("HudHomeButton");
         ASSERT_TRUE(WaitFor("the back-to-menu popup or the start screen", [](const json& d) {
           return d["screens"]["popups"].dump().find("backToMenuPopup") != std::string::npos ||
@@ -476,7 +498,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
           return d["screens"]["hintArrows"]["shown"].get<bool>() && d["board"]["idle"].get<bool>();
         }));
         const int from = d_["screens"]["hintArrows"]["from"], to = d_["screens"]["hintArrows"]["to"];
-        ASSERT_TRUE(Pour(from, to));
+        ASSERT_TRUE(Pour(from, to) && Land());
         hinted = true;
         EXPECT_EQ(d_["progress"]["settings"]["CurrentHintsCount"], hints - 1);
         CheckHud(level, "after the hint");
