@@ -74,9 +74,11 @@ class WindowPlaythrough : public ::testing::Test {
     // test, which closes the window itself.
     {
       std::ofstream script(dir_ + "/dumps.script");
-      // Frames of 1/20 s keep the game at the pace of real time on a slow (sanitizer, software-drawn)
-      // build on a busy machine; a dump every third frame is fresh enough for the next click.
-      script << "frame-time 0.05\n";
+      // Frames of 1/25 s keep to the pace of real time on a slow (sanitizer, software-drawn) build on a
+      // busy machine, and the game's time is run two and a half times as fast so that twelve levels of
+      // pours, celebrations and win screens fit in a minute or so; a dump every third frame is fresh
+      // enough for the next click.
+      script << "frame-time 0.04\ntime-scale 2.5\n";
       for (int i = 0; i < int(kRunSeconds * 8) + 400; ++i) script << "frames 3\ndump " << DumpFile() << "\n";
     }
     const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
@@ -368,7 +370,8 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
     CheckHud(level, "at the start");
     std::cout << "level " << level << " at " << Elapsed() << " s (game time " << d_["time"]["time"] << " s)" << std::endl;
 
-    // The tutorial's levels: only its expected tube takes a tap, and it names them in turn.
+    // The tutorial's levels (the first four): only its expected tube takes a tap, and it names them in
+    // turn. The restart, the extra tube, the undo and the trip to the menu come on the levels after.
     while (LevelTutorial(d_)) {
       const int tube = (*Tutorial(d_))["expectedTube"].get<int>();
       const int step = (*Tutorial(d_))["stepIndex"].get<int>();
@@ -398,7 +401,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
       std::vector<ExactSolver::Pour> plan = Solve();
       ASSERT_FALSE(plan.empty());
 
-      if (level == 3 && !restarted) {
+      if (level == 5 && !restarted) {
         // A restart after one pour asks first (the attempt is given up) and starts the board again.
         ASSERT_TRUE(Pour(plan[0].from, plan[0].to) && Land());
         CheckHud(level, "after one pour");
@@ -422,7 +425,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
         CheckHud(level, "after the restart");
       }
 
-      if (level == 4 && !extraTube) {
+      if (level == 6 && !extraTube) {
         // The placeholder tube comes a moment after the level; its popup offers a clip for a real
         // tube, and the tube is added only once the clip has run to its end.
         ASSERT_TRUE(WaitFor("the placeholder tube", [](const json& d) {
@@ -448,7 +451,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
         plan = Solve();
       }
 
-      if (level == 5 && !undone) {
+      if (level == 7 && !undone) {
         ASSERT_TRUE(Pour(plan[0].from, plan[0].to) && Land());
         const int undos = d_["screens"]["UndoActionCount"];
         ClickButton("HudUndoButton");
@@ -459,7 +462,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
         EXPECT_LE(d_["screens"]["UndoActionCount"].get<int>(), undos);
       }
 
-      if (level == 6 && !visitedMenu) {
+      if (level == 8 && !visitedMenu) {
         // Home after a pour asks first; the start screen offers this level again.
         ASSERT_TRUE(Pour(plan[0].from, plan[0].to) && Land());
         ClickButton("HudHomeButton");
@@ -526,9 +529,14 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
     ClickWidget("WinNextLevel");
   }
   ASSERT_TRUE(WaitFor("level 13", [](const json& d) { return Settled(d) && d["board"]["level"] == 13; }, 30));
+  pours_ = 0;
   CheckHud(13, "after the twelfth win");
   EXPECT_EQ(hintTutorialLevel, d_["progress"]["settings"]["hintTutLvl"].get<int>());
-  EXPECT_TRUE(restarted && undone && extraTube && visitedMenu && hinted);
+  EXPECT_TRUE(restarted);
+  EXPECT_TRUE(undone);
+  EXPECT_TRUE(extraTube);
+  EXPECT_TRUE(visitedMenu);
+  EXPECT_TRUE(hinted);
 
   // Ctrl+Q as a player closes the game; the progress is kept.
   Shell("xdotool key --window " + window_ + " ctrl+q");
