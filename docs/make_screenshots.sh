@@ -48,7 +48,7 @@ screens() {
   { head -n 7 assets/levels/Levels.txt
     echo "[[1,1,1,1],[2,2,2,2],[3,3,3],[3],[]]"
     sed -n 9,14p assets/levels/Levels.txt
-    echo "[[2,1,3],[2,3,2],[1,1,3],[]]"; } >"$work/screens/Levels.txt"
+    echo "[[1,1,1,2],[3,3,2,3],[1,3,2,2],[]]"; } >"$work/screens/Levels.txt"
   for f in classic casual epic basic; do cp "assets/levels/$f.txt" "$work/screens/"; done
   # No ads: a rewarded offer pays at once, so the extra tube comes without a clip in front of it.
   echo '{"ads": "off"}' >"$work/noads.json"
@@ -77,7 +77,7 @@ screens() {
     shot hint-tutorial-level10 10 "frames 90"
     shot hint-arrows 11 "frames 60" "hint" "frames 60"
     shot win-three-stars 8 "frames 60" "tube 3" "frames 5" "tube 2" "frames 420"
-    shot lost-star-panel 8 "frames 60" "reward extratube" "frames 75"
+    shot lost-star-panel 8 "frames 60" "reward extratube" "frames 110"
     shot win-lost-star 8 "frames 60" "reward extratube" "frames 200" "tube 3" "frames 5" "tube 2" \
       "frames 420"
   done

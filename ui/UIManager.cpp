@@ -486,6 +486,8 @@ UIManager* UIManager::Build() {
     engine::Button* undoBack =
         button(ArtButton("HintsPopupUndoBack", hints.frame, {-180, buttonsY}, {380, 150}, "", Blue(), 44));
     ui->hintsPopupUndoCaption_ = undoBack->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>();
+    // The offer is a long sentence in every language: on two lines it stays readable on the button.
+    for (engine::Text* t : undoBack->gameObject()->GetComponentsInChildren<engine::Text>(true)) t->wrap = true;
     undoBack->onClick.AddListener(ui, [ui] {
       std::function<void()> action = ui->hintsPopupUndoAction;
       ui->OnCloseHintsPopup();

@@ -156,7 +156,11 @@ class WindowPlaythrough : public ::testing::Test {
         ClickWidget("RateUsClose");
         continue;
       }
-      if (const json* close = Widget("HouseAdClose")) {
+      // An interstitial is closed as soon as it lets itself be; a rewarded clip only once it has paid
+      // (closing it earlier would forfeit the reward).
+      const std::string card = AdCard(d_);
+      const bool paid = d_["board"]["extraTube"].get<bool>();
+      if (const json* close = Widget("HouseAdClose"); close && (card == "interstitial" || (card == "rewarded" && paid))) {
         ++adsClosed_;
         ClickRect((*close)["rect"]);
       }
@@ -222,13 +226,20 @@ class WindowPlaythrough : public ::testing::Test {
 
   const json& Board() const { return d_["board"]; }
 
+  // The house-ad overlay's card: "none", "interstitial" or "rewarded".
+  static std::string AdCard(const json& d) {
+    const json* overlay = Component(d, "HouseAdsOverlay");
+    return overlay ? overlay->value("card", "none") : "none";
+  }
   // The tutorial manager's summary in the scene tree (null when there is none).
-  static const json* Tutorial(const json& d) {
+  static const json* Tutorial(const json& d) { return Component(d, "TutorialManager"); }
+  // The first component of this type in the scene tree, as the dump summarises it.
+  static const json* Component(const json& d, const std::string& type) {
     std::function<const json*(const json&)> walk = [&](const json& objects) -> const json* {
       for (const auto& o : objects) {
         if (o.contains("components"))
           for (const auto& c : o["components"])
-            if (c.value("type", "") == "TutorialManager") return &c;
+            if (c.value("type", "") == type) return &c;
         if (o.contains("children"))
           if (const json* f = walk(o["children"])) return f;
       }
@@ -439,9 +450,8 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
                  ButtonReady("ExtraTubePopupWatch");
         }));
         ClickButton("ExtraTubePopupWatch");
-        ASSERT_TRUE(WaitFor("the rewarded clip", [this](const json&) { return Widget("HouseAdCard") != nullptr; }));
-        // While the clip runs there is no way to close it and the tube is not there yet.
-        EXPECT_EQ(Widget("HouseAdClose"), nullptr);
+        ASSERT_TRUE(WaitFor("the rewarded clip", [](const json& d) { return AdCard(d) == "rewarded"; }));
+        // While the clip runs the tube is not there yet.
         EXPECT_FALSE(Board()["extraTube"].get<bool>());
         ASSERT_TRUE(WaitFor("the clip's end and the tube added", [tubes](const json& d) {
           return d["board"]["extraTube"].get<bool>() && d["board"]["tubes"].size() == tubes + 1 && Settled(d);
