@@ -6,7 +6,9 @@
 // expected tube and the hinted pour, and plays the other pours from the exact solver. On the way it
 // takes one restart, one undo, one rewarded extra tube (the house ad's clip watched to its end), one
 // trip to the start screen and back, and one hint, and after every level it holds every HUD text to
-// what the game's state says. Disabled in plain runs; xvfb_run.sh runs it with a display.
+// what the game's state says. The game's time runs fast-forward (the script's time-scale), so the
+// whole run takes a minute or two. Disabled in plain runs (it needs a display of its own);
+// xvfb_run.sh runs it on a private X server, and it skips where Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 #include <iostream>
 #include <unistd.h>
@@ -75,10 +77,10 @@ class WindowPlaythrough : public ::testing::Test {
     {
       std::ofstream script(dir_ + "/dumps.script");
       // Frames of 1/25 s keep to the pace of real time on a slow (sanitizer, software-drawn) build on a
-      // busy machine, and the game's time is run two and a half times as fast so that twelve levels of
+      // busy machine, and the game's time is run four times as fast so that twelve levels of
       // pours, celebrations and win screens fit in a minute or so; a dump every third frame is fresh
       // enough for the next click.
-      script << "frame-time 0.04\ntime-scale 2.5\n";
+      script << "frame-time 0.04\ntime-scale 4\n";
       for (int i = 0; i < int(kRunSeconds * 8) + 400; ++i) script << "frames 3\ndump " << DumpFile() << "\n";
     }
     const std::vector<std::string> env{"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
@@ -553,7 +555,7 @@ TEST_F(WindowPlaythrough, DISABLED_ChallengeLevelsOneToTwelveByMouse) {
   EXPECT_EQ(game_->Wait(30), 0) << Log();
   window_.clear();
   std::cout << "played 12 levels in " << Elapsed() << " s with " << clicks_ << " clicks ("
-            << ratePromptsClosed_ << " rate prompts and " << adsClosed_ << " ads closed)" << std::endl;
+            << ratePromptsClosed_ << " on a rate prompt's close, " << adsClosed_ << " on an ad's)" << std::endl;
 }
 
 }  // namespace
