@@ -1,13 +1,16 @@
 #include "board/GameplayManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "board/AutoPlayer.h"
 #include "board/BallBehaviour.h"
 #include "board/InputManager.h"
 #include "board/StackObject.h"
 #include "board/TubeObjDynamicHeight.h"
 #include "engine/BoxCollider2D.h"
+#include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -732,6 +735,17 @@ nlohmann::json GameplayManager::DumpBoard() const {
     j["state"] = int(b->BallState);
     return j;
   };
+  // A tube's hit area in screen pixels (x, y, width, height from the lower-left corner), the way the
+  // screens section gives its buttons, so automation can click a tube where it stands.
+  auto screenRect = [](const TubeObjDynamicHeight* s) -> json {
+    const engine::Camera* camera = engine::Camera::main();
+    const engine::BoxCollider2D* hit = s ? s->HitArea() : nullptr;
+    if (!camera || !hit) return nullptr;
+    const engine::Rect world = hit->bounds();
+    const Vector3 a = camera->WorldToScreenPoint(Vector3(world.x, world.y, 0));
+    const Vector3 b = camera->WorldToScreenPoint(Vector3(world.xMax(), world.yMax(), 0));
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+  };
   json out;
   out["path"] = GameSettings::SelectedPathIndex();
   out["level"] = GameSettings::CurrentLevel();
@@ -761,13 +775,14 @@ nlohmann::json GameplayManager::DumpBoard() const {
     t["toSend"] = PendingBalls(*s);
     t["collider"] = s->GetColliderStatus();
     t["animationTimer"] = s->animationTimer;
+    t["rect"] = screenRect(s);
     tubes.push_back(t);
   }
   out["tubes"] = tubes;
   out["selected"] = IndexOfStack(selectedStack.get());
   if (const TubeObjDynamicHeight* masked = maskedTube.get()) {
     Vector3 p = masked->transform()->localPosition();
-    out["placeholder"] = {{"capacity", masked->limit}, {"x", p.x}, {"y", p.y}};
+    out["placeholder"] = {{"capacity", masked->limit}, {"x", p.x}, {"y", p.y}, {"rect", screenRect(masked)}};
   } else {
     out["placeholder"] = nullptr;
   }
@@ -792,6 +807,8 @@ nlohmann::json GameplayManager::DumpBoard() const {
   out["pools"] = {{"tubes", StackObjectPool.size()}, {"balls", BallBehaviourPool.size()}};
   out["inputActive"] = InputManager::instance ? InputManager::instance->_isActive : false;
   out["inputQueue"] = InputManager::instance ? InputManager::instance->inputStack.size() : 0;
+  // Nothing in flight and no tap waiting: what a player clicking the next tube would find.
+  out["idle"] = AutoPlayer::BoardIdle();
   return out;
 }
 

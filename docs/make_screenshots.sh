@@ -3,13 +3,17 @@
 # game runs on its virtual clock with a script, lays itself out for a phone screen and draws each
 # picture through the same renderer as its window. Run from anywhere:
 #   bash docs/make_screenshots.sh            (builds build/release first)
-# BALLSORT_SHOTS_BUILD chooses another build folder.
+#   bash docs/make_screenshots.sh screens    (only the pictures of the game screen and its popups)
+# BALLSORT_SHOTS_BUILD chooses another build folder, BALLSORT_SHOTS_GAME a program already built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BALLSORT_SHOTS_BUILD:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALLSORT_TESTS=OFF -DBALLSORT_BENCH=OFF >/dev/null
-cmake --build "$build" --target ballsort >/dev/null
-game="$build/app/ballsort"
+game=${BALLSORT_SHOTS_GAME:-}  # a game already built, to take the pictures with it instead
+if [ -z "$game" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALLSORT_TESTS=OFF -DBALLSORT_BENCH=OFF >/dev/null
+  cmake --build "$build" --target ballsort >/dev/null
+  game="$build/app/ballsort"
+fi
 out=docs/screenshots
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -28,10 +32,62 @@ for f in classic casual epic basic; do cp "assets/levels/$f.txt" "$work/levels/"
   sed -n 890p assets/levels/epic.txt
 } >"$work/levels/Levels.txt"
 
-run() {  # run NAME: plays $work/NAME.script on a fresh profile
-  "$game" --headless --seed 1 --profile "$work/profile-$1" --assets assets --levels "$work/levels" \
-    --script "$work/$1.script" >"$work/$1.log" 2>&1 || { cat "$work/$1.log"; exit 1; }
+run() {  # run NAME [ARGS...]: plays $work/NAME.script on a fresh profile
+  local name=$1
+  shift
+  "$game" --headless --seed 1 --profile "$work/profile-$name" --assets assets --levels "$work/levels" \
+    --script "$work/$name.script" "$@" >"$work/$name.log" 2>&1 || { cat "$work/$name.log"; exit 1; }
 }
+
+# The game screen, its popups, the hints, the tutorials and the win screen, at both phone sizes. They
+# play the real first levels (the tutorials fit only those boards) with two boards of our own among
+# them: level 8 one pour from the win (before the hint tutorial, which takes the taps of every level
+# from 10 on until it is played), level 15 one pour from a position that cannot be won.
+screens() {
+  mkdir -p "$work/screens"
+  { head -n 7 assets/levels/Levels.txt
+    echo "[[1,1,1,1],[2,2,2,2],[3,3,3],[3],[]]"
+    sed -n 9,14p assets/levels/Levels.txt
+    echo "[[1,1,1,2],[3,3,2,3],[1,3,2,2],[]]"; } >"$work/screens/Levels.txt"
+  for f in classic casual epic basic; do cp "assets/levels/$f.txt" "$work/screens/"; done
+  # No ads: a rewarded offer pays at once, so the extra tube comes without a clip in front of it.
+  echo '{"ads": "off"}' >"$work/noads.json"
+  local size w h
+  for size in 540x960 1080x1920; do
+    w=${size%x*}
+    h=${size#*x}
+    shot() {  # shot NAME LEVEL SCRIPT-LINES: a fresh profile on LEVEL, the lines, then the picture
+      local name=$1 level=$2
+      shift 2
+      { echo "screen-size $w $h"; echo "progress max-level $level"; echo "progress level $level"
+        echo "wait-loaded"; printf '%s\n' "$@"; echo "screenshot $out/$name-$size.png"; } \
+        >"$work/$name-$size.script"
+      "$game" --headless --seed 1 --profile "$work/profile-$name-$size" --assets assets \
+        --levels "$work/screens" --config "$work/noads.json" --script "$work/$name-$size.script" \
+        >"$work/$name-$size.log" 2>&1 || { cat "$work/$name-$size.log"; exit 1; }
+    }
+    shot start 6 "frames 30" "press HudHomeButton" "frames 40"
+    shot tutorial-hand-level1 1 "frames 60"
+    shot game-hud 6 "frames 60"
+    for popup in lives extratube backtomenu restart undo extrahints novideo rate; do
+      shot "popup-$popup" 6 "frames 60" "popup $popup" "frames 30"
+    done
+    shot popup-hints-lost 15 "frames 60" "hint" "frames 60" "tube 1" "frames 5" "tube 3" "frames 60" "hint" \
+      "frames 90"
+    shot hint-tutorial-level10 10 "frames 90"
+    shot hint-arrows 11 "frames 60" "hint" "frames 60"
+    shot win-three-stars 8 "frames 60" "tube 3" "frames 5" "tube 2" "frames 420"
+    shot lost-star-panel 8 "frames 60" "reward extratube" "frames 110"
+    shot win-lost-star 8 "frames 60" "reward extratube" "frames 200" "tube 3" "frames 5" "tube 2" \
+      "frames 420"
+  done
+}
+if [ "${1:-}" = screens ]; then
+  screens
+  ls -1 "$out"
+  exit 0
+fi
+screens
 
 # A capacity-4 board at two phone sizes, then a pour under way.
 cat >"$work/capacity4.script" <<SCRIPT

@@ -176,6 +176,15 @@ void ScriptCommands::RegisterBuiltins() {
                             return std::nullopt;
                           },
                           [](auto& a, ScriptContext& c) { c.frameSeconds = *ToNumber(a[0]); }});
+  // Fast-forward for long automated runs: animations, timed calls and routines all follow scaled
+  // time; a window still shows every frame, only more of the game passes in each.
+  Register("time-scale", {"time-scale S: run the game's time S times as fast as frame time (0.1 to 10)", 1, 1,
+                          [](auto& a) -> std::optional<std::string> {
+                            auto v = ToNumber(a[0]);
+                            if (!v || *v < 0.1 || *v > 10) return "expected a factor from 0.1 to 10, got '" + a[0] + "'";
+                            return std::nullopt;
+                          },
+                          [](auto& a, ScriptContext&) { Time::timeScale = float(*ToNumber(a[0])); }});
   Register(
       "clock",
       {"clock TIME|system: set the wall clock (2026-12-22T10:00:00, ...Z for UTC, or epoch seconds)", 1, 1,

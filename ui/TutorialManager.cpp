@@ -15,6 +15,7 @@
 #include "engine/GameObject.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
+#include "engine/ui/RectTransform.h"
 #include "progress/GameSettings.h"
 #include "puzzle/ExactSolver.h"
 
@@ -357,11 +358,18 @@ void TutorialManager::PlaceHand() {
     const engine::Transform* button = hintButton.get();
     const engine::Camera* camera = engine::Camera::main();
     if (!button || !camera) return;
-    // The button stands on a screen-space canvas, where positions are screen pixels.
-    const Vector3 screen = button->position();
+    // The button stands on a screen-space canvas: its drawn rectangle's centre is in screen pixels
+    // (its transform's position is its pivot, which need not be the middle).
+    Vector3 screen = button->position();
+    if (const auto* rect = dynamic_cast<const engine::RectTransform*>(button)) {
+      const engine::Vector2 centre = rect->GetScreenRect().center();
+      screen = {centre.x, centre.y, 0};
+    }
     const float depth = -camera->transform()->position().z;
     Vector3 world = camera->ScreenToWorldPoint({screen.x, screen.y, depth});
-    hand->transform()->set_position({world.x - kHintHandGap, world.y, 0});
+    // The mirrored hand's fingertip is up and to the right of its middle: set below and to the left,
+    // it touches the button's lower-left edge and leaves the icon and its count in view.
+    hand->transform()->set_position({world.x - kHintHandGap, world.y - kHintHandGap, 0});
     return;
   }
   StackObject* tube = Tube(ExpectedTube());

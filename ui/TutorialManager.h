@@ -48,10 +48,10 @@ class TutorialManager : public engine::ComponentT<TutorialManager> {
   static constexpr int kLiftOrders = 6;
   static constexpr int kRaisedBallOrder = BallBehaviour::kRestSortingOrder + kLiftOrders;
   static constexpr int kHandOrder = 20;
-  // Where the hand stands beside the tube unless the scene says otherwise, and how far left of the
-  // hint button it points from (world units).
+  // Where the hand stands beside the tube unless the scene says otherwise, and how far left of and
+  // below the hint button's middle it points from (world units).
   static constexpr engine::Vector3 kDefaultHandOffset{0.5f, -3.25f, 0};
-  static constexpr float kHintHandGap = 1.5f;
+  static constexpr float kHintHandGap = 0.55f;
 
   // --- scene data -------------------------------------------------------------------------------
   std::vector<TutorialLevelSteps> tutorialMapping;

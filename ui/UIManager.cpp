@@ -516,6 +516,8 @@ UIManager* UIManager::Build() {
     engine::Button* undoBack =
         button(ArtButton("HintsPopupUndoBack", hints.frame, {-180, buttonsY}, {380, 150}, "", Blue(), 44));
     ui->hintsPopupUndoCaption_ = undoBack->transform()->Find("Label")->gameObject()->GetComponent<engine::Text>();
+    // The offer is a long sentence in every language: on two lines it stays readable on the button.
+    for (engine::Text* t : undoBack->gameObject()->GetComponentsInChildren<engine::Text>(true)) t->wrap = true;
     undoBack->onClick.AddListener(ui, [ui] {
       std::function<void()> action = ui->hintsPopupUndoAction;
       ui->OnCloseHintsPopup();
@@ -794,6 +796,7 @@ void UIManager::OnBackToStartScreen() {
   if (inGameButtonsDisabled || BoardBusy()) return;
   if (engine::Time::timeScale == 0) engine::Time::timeScale = 1;
   SetShown(hintButton, false);
+  RefreshPlayLevelTxt();
   SetShown(StartScreen, true);
   SetShown(hud_, false);
   SetShown(LevelsPageContainer, false);
@@ -925,11 +928,16 @@ std::string UIManager::Tr(const std::string& key, const std::vector<std::string>
 void UIManager::RefreshLocalizedTexts() {
   for (LocalizedLabel& l : localized_)
     if (engine::Text* t = l.label.get()) t->set_text(Tr(l.key));
-  if (engine::Text* t = playLevelTxt_.get())
-    t->set_text(Tr("StartPlayLevel", {std::to_string(std::max(1, GameSettings::MaxLevel()))}));
+  RefreshPlayLevelTxt();
   // The helper line follows the language too (the hint tutorial's fixed line stays as it is).
   if (engine::Text* t = TutorialHelperTxt.get(); t && !helperKey_.empty()) t->set_text(Tr(helperKey_));
   FillHintsPopup();
+}
+
+// The start screen's play button names the level it starts, which moves on with every win.
+void UIManager::RefreshPlayLevelTxt() {
+  if (engine::Text* t = playLevelTxt_.get())
+    t->set_text(Tr("StartPlayLevel", {std::to_string(std::max(1, GameSettings::MaxLevel()))}));
 }
 
 // ------------------------------------------------------------------------------------------------------

@@ -272,6 +272,7 @@ class UIManager : public engine::ComponentT<UIManager> {
   bool BoardBusy() const;
   void PlayClick() const;
   void RefreshLocalizedTexts();
+  void RefreshPlayLevelTxt();
   std::string Tr(const std::string& key) const;
   std::string Tr(const std::string& key, const std::vector<std::string>& args) const;
   void FillHintsPopup();

@@ -251,7 +251,8 @@ TEST_F(TutorialManagerTest, LevelTenPointsAtTheHintButtonOnceWithEveryTubeLocked
   ASSERT_NE(gm()->maskedTube.get(), nullptr);
   EXPECT_FALSE(gm()->maskedTube->HitArea()->enabled());
 
-  // The hand points at the game screen's own hint button, 1.5 units left of it.
+  // The hand points at the game screen's own hint button, set below and to the left of its middle so
+  // the fingertip touches the button's edge.
   ASSERT_NE(UIManager::Instance.get(), nullptr);
   EXPECT_EQ(tut_->hintButton.get(), UIManager::Instance->GetHintObject());
   Frames(2);
@@ -261,7 +262,7 @@ TEST_F(TutorialManagerTest, LevelTenPointsAtTheHintButtonOnceWithEveryTubeLocked
   const engine::Vector3 screen = tut_->hintButton->position();
   const engine::Vector3 world = camera->ScreenToWorldPoint({screen.x, screen.y, 10});
   EXPECT_NEAR(HandPosition().x, world.x - TutorialManager::kHintHandGap, 1e-4);
-  EXPECT_NEAR(HandPosition().y, world.y, 1e-4);
+  EXPECT_NEAR(HandPosition().y, world.y - TutorialManager::kHintHandGap, 1e-4);
 
   ASSERT_TRUE(tut_->CheckIfHintTutorial());
   tut_->OnFinishHintTutorial();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the window tests that need a display on a private X server of their own, then stops it.
-# Exits 77 (skipped) when Xvfb or xdotool is not installed.
+# Exits 77 (skipped) when Xvfb or xdotool is not installed. A second argument chooses the tests (a
+# GoogleTest filter), the end-to-end window tests unless told otherwise.
 set -u
 tests=$1
+filter=${2:-${BALLSORT_WINDOW_FILTER:-WindowEndToEnd.DISABLED_*}}
 if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
   echo "Xvfb or xdotool is not installed: the window test is skipped"
   exit 77
@@ -23,4 +25,4 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 echo "window test on display $DISPLAY"
-"$tests" --gtest_also_run_disabled_tests --gtest_filter="${BALLSORT_WINDOW_FILTER:-WindowEndToEnd.DISABLED_*}"
+"$tests" --gtest_also_run_disabled_tests --gtest_filter="$filter"
