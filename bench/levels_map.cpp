@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/BenchSetup.h"
+#include "bench/SoftwareTarget.h"
 #include "board/GameplayManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -47,26 +48,12 @@ GameplayManager* MakeBoard() {
   return board;
 }
 
-struct Target {
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  Target(int w, int h) {
-    Screen::SetResolution(w, h);
-    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    renderer = SDL_CreateSoftwareRenderer(surface);
-  }
-  ~Target() {
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
-  }
-};
-
 void BM_FrameOfTheScrollingMap(benchmark::State& state) {
   SdlRuntime::EnsureFonts();
   Engine engine;
   FreshProgress();
   GameSettings::MaxLevel(1001);  // every button open, numbered and starred: the heaviest map
-  Target target(int(state.range(0)), int(state.range(1)));
+  SoftwareTarget target(int(state.range(0)), int(state.range(1)));
   MakeBoard();
   LevelsMap* map = LevelsMap::Build();
   SceneRenderer renderer(target.renderer);
@@ -103,7 +90,7 @@ void BM_OpenTheMap(benchmark::State& state) {
   Engine engine;
   FreshProgress();
   GameSettings::SelectedPathIndex(int(state.range(0)));
-  Target target(540, 960);
+  SoftwareTarget target(540, 960);
   MakeBoard();
   double firstDraw = 0;
   int levels = 0;

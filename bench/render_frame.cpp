@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SoftwareTarget.h"
 #include "board/LevelTubesPositions.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
@@ -132,25 +133,11 @@ struct Board {
   }
 };
 
-struct Target {
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  Target(int w, int h) {
-    Screen::SetResolution(w, h);
-    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    renderer = SDL_CreateSoftwareRenderer(surface);
-  }
-  ~Target() {
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
-  }
-};
-
 void BM_FrameOfTheLargestBoard(benchmark::State& state) {
   Debug::SetEcho(false);
   SdlRuntime::EnsureFonts();
   Engine engine;
-  Target target(int(state.range(0)), int(state.range(1)));
+  SoftwareTarget target(int(state.range(0)), int(state.range(1)));
   Board board;
   board.Build();
   SceneRenderer renderer(target.renderer);
@@ -187,7 +174,7 @@ void BM_StartToFirstDrawnFrame(benchmark::State& state) {
     {
       Engine engine;
       Sprites::Clear();
-      Target target(540, 960);
+      SoftwareTarget target(540, 960);
       Board board;
       board.Build();
       SceneRenderer renderer(target.renderer);
