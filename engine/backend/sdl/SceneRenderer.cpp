@@ -72,34 +72,6 @@ void Corners(const Affine& m, float x0, float y0, float x1, float y1, float (&q)
   m.Apply(x0, y1, &q[6], &q[7]);
 }
 
-// A stretched copy reaching far past the output (a picture blown up behind the board) keeps only the
-// whole texels that reach the output, placed exactly where the full copy puts them: the software
-// renderer otherwise scales the whole of it into a scratch surface first, which at some sizes costs
-// more than the rest of the frame. False: nothing of it shows.
-bool TrimToOutput(SDL_Rect& src, SDL_FRect& dst, int flip, int width, int height) {
-  if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) return false;
-  // One axis: texels [s0, s0 + sn) over [d0, d0 + dn), mirrored or not, trimmed to [0, limit).
-  auto trim = [](int& s0, int& sn, float& d0, float& dn, bool mirrored, int limit) {
-    const float lo = std::max(0.0f, d0), hi = std::min(float(limit), d0 + dn);
-    if (hi <= lo) return false;
-    if (lo <= d0 && hi >= d0 + dn) return true;
-    const float per = dn / float(sn);  // output pixels per texel
-    // Texel offsets (from the first texel) of the visible part's two ends.
-    float a = (lo - d0) / per, b = (hi - d0) / per;
-    if (mirrored) std::swap(a, b), a = float(sn) - a, b = float(sn) - b;
-    const int first = std::clamp(int(std::floor(a)), 0, sn - 1);
-    const int last = std::clamp(int(std::ceil(b)), first + 1, sn);
-    const float start = mirrored ? d0 + float(sn - last) * per : d0 + float(first) * per;
-    s0 += first;
-    sn = last - first;
-    d0 = start;
-    dn = float(sn) * per;
-    return true;
-  };
-  return trim(src.x, src.w, dst.x, dst.w, flip & SDL_FLIP_HORIZONTAL, width) &&
-         trim(src.y, src.h, dst.y, dst.h, flip & SDL_FLIP_VERTICAL, height);
-}
-
 struct WorldItem {
   int order;
   int sequence;
@@ -378,7 +350,6 @@ void SceneRenderer::DrawQuad(SDL_Texture* texture, int tw, int th, SDL_FRect src
     int flip = SDL_FLIP_NONE;
     if (q[2] < q[0]) flip |= SDL_FLIP_HORIZONTAL;
     if (q[7] > q[1]) flip |= SDL_FLIP_VERTICAL;
-    if (!TrimToOutput(isrc, dst, flip, width_, height_)) return;
     list_.Copy(texture, &isrc, dst, flip, color, blend);
     return;
   }
