@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   GameSettings::SelectedPathIndex(0);
   GameSettings::MaxLevel(40);  // past the beginner levels: the HUD as most of the game shows it
   GameSettings::CurrentLevel(40);
+  GameSettings::IsPlayedHintsTut(true);  // the hint tutorial, with its veil over the board, is long past
   std::vector<std::string> lines(40, FourteenTubes());
   std::string text;
   for (const auto& l : lines) text += l + "\n";

@@ -1,5 +1,6 @@
 #include "decor/FlickringText.h"
 
+#include "engine/GameObject.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "engine/ui/Text.h"

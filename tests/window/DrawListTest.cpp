@@ -7,6 +7,7 @@
 
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
+#include "engine/backend/sdl/DrawList.h"
 #include "engine/backend/sdl/SceneRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -120,6 +121,72 @@ TEST_F(DrawListTest, AFrameDrawnOnlyIfChangedLooksLikeOneDrawnAlways) {
     }
   SDL_FreeSurface(window);
   EXPECT_EQ(differences, 0);
+}
+
+// A picture stretched far past the output is trimmed to the texels that show; what shows is what the
+// whole copy draws, mirrored or not, off any side.
+TEST(DrawListTrim, AStretchedCopyPastTheOutputDrawsWhatTheWholeCopyDraws) {
+  constexpr int kW = 60, kH = 40;
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 5, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(picture, nullptr);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x)
+      static_cast<Uint32*>(picture->pixels)[y * picture->pitch / 4 + x] =
+          0xC0000000u | Uint32(40 * x + 10) << 16 | Uint32(50 * y + 20) << 8 | Uint32(23 * (x ^ y));
+  struct Case {
+    const char* what;
+    SDL_Rect src;
+    SDL_FRect dst;
+    int flip;
+  };
+  const Case cases[] = {
+      {"over every side", {0, 0, 5, 4}, {-130, -95, 330, 240}, SDL_FLIP_NONE},
+      {"mirrored across", {0, 0, 5, 4}, {-130, -95, 330, 240}, SDL_FLIP_HORIZONTAL},
+      {"upside down, part of the picture", {1, 1, 3, 2}, {-17, -300, 95, 360}, SDL_FLIP_VERTICAL},
+      {"off the right and the bottom", {0, 0, 5, 4}, {20.5f, 10.25f, 175, 140}, SDL_FLIP_HORIZONTAL},
+  };
+  for (const Case& c : cases) {
+    SDL_Surface* out[2];
+    for (int k = 0; k < 2; ++k) {
+      out[k] = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+      SDL_Renderer* r = SDL_CreateSoftwareRenderer(out[k]);
+      ASSERT_NE(r, nullptr);
+      SDL_Texture* t = SDL_CreateTextureFromSurface(r, picture);
+      ASSERT_NE(t, nullptr);
+      const SDL_Color tint{255, 255, 255, 200};
+      if (k == 0) {
+        DrawList list;
+        list.Begin(kW, kH, {30, 40, 50, 255}, 0);
+        list.Copy(t, &c.src, c.dst, c.flip, tint, SDL_BLENDMODE_BLEND);
+        EXPECT_EQ(list.commandCount(), 1) << c.what;
+        list.Play(r);
+      } else {
+        SDL_SetRenderDrawColor(r, 30, 40, 50, 255);
+        SDL_RenderClear(r);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(t, tint.a);
+        SDL_RenderCopyExF(r, t, &c.src, &c.dst, 0, nullptr, SDL_RendererFlip(c.flip));
+      }
+      SDL_RenderFlush(r);
+      SDL_DestroyTexture(t);
+      SDL_DestroyRenderer(r);
+    }
+    int differences = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        differences += static_cast<Uint32*>(out[0]->pixels)[y * out[0]->pitch / 4 + x] !=
+                       static_cast<Uint32*>(out[1]->pixels)[y * out[1]->pitch / 4 + x];
+    EXPECT_EQ(differences, 0) << c.what;
+    SDL_FreeSurface(out[0]);
+    SDL_FreeSurface(out[1]);
+  }
+  // Wholly off the output: nothing is kept.
+  DrawList list;
+  list.Begin(kW, kH, {0, 0, 0, 255}, 0);
+  const SDL_Rect all{0, 0, 5, 4};
+  list.Copy(nullptr, &all, {kW + 1.0f, 0, 500, 500}, SDL_FLIP_NONE, {255, 255, 255, 255}, SDL_BLENDMODE_BLEND);
+  EXPECT_EQ(list.commandCount(), 0);
+  SDL_FreeSurface(picture);
 }
 
 }  // namespace

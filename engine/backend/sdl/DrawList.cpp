@@ -1,8 +1,34 @@
 #include "engine/backend/sdl/DrawList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine {
+
+namespace {
+// One axis of a copy: texels [s0, s0 + sn) over [d0, d0 + dn), mirrored or not, trimmed to the whole
+// texels that reach [0, limit), placed where the full copy puts them. False: nothing of it shows.
+bool TrimAxis(int& s0, int& sn, float& d0, float& dn, bool mirrored, int limit) {
+  const float lo = std::max(0.0f, d0), hi = std::min(float(limit), d0 + dn);
+  if (hi <= lo) return false;
+  if (lo <= d0 && hi >= d0 + dn) return true;
+  const float per = dn / float(sn);  // output pixels per texel
+  float a = (lo - d0) / per, b = (hi - d0) / per;  // the visible part, in texels from the first
+  if (mirrored) {
+    std::swap(a, b);
+    a = float(sn) - a;
+    b = float(sn) - b;
+  }
+  const int first = std::clamp(int(std::floor(a)), 0, sn - 1);
+  const int last = std::clamp(int(std::ceil(b)), first + 1, sn);
+  d0 = mirrored ? d0 + float(sn - last) * per : d0 + float(first) * per;
+  s0 += first;
+  sn = last - first;
+  dn = float(sn) * per;
+  return true;
+}
+}  // namespace
 
 void DrawList::Begin(int width, int height, SDL_Color background, int64_t texturesDestroyed) {
   width_ = width;
@@ -30,6 +56,18 @@ void DrawList::Clip(const SDL_Rect* rect) {
 
 void DrawList::Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, int flip, SDL_Color tint,
                     SDL_BlendMode blend) {
+  SDL_Rect part;
+  SDL_FRect to = dst;
+  if (src && src->w > 0 && src->h > 0 && dst.w > 0 && dst.h > 0) {
+    // A stretched copy reaching past the output (a picture blown up behind the board) keeps only
+    // what shows: the software renderer scales the whole of it into a scratch surface first, which
+    // for a picture many screens large costs more than the rest of the frame.
+    part = *src;
+    if (!TrimAxis(part.x, part.w, to.x, to.w, flip & SDL_FLIP_HORIZONTAL, width_) ||
+        !TrimAxis(part.y, part.h, to.y, to.h, flip & SDL_FLIP_VERTICAL, height_))
+      return;
+    src = &part;
+  }
   Command c;
   c.kind = src ? Kind::Copy : Kind::CopyAll;
   c.texture = texture;
@@ -37,7 +75,7 @@ void DrawList::Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& 
   c.flip = flip;
   Tint(c, tint);
   if (src) c.x = src->x, c.y = src->y, c.w = src->w, c.h = src->h;
-  c.dx = dst.x, c.dy = dst.y, c.dw = dst.w, c.dh = dst.h;
+  c.dx = to.x, c.dy = to.y, c.dw = to.w, c.dh = to.h;
   commands_.push_back(c);
 }
 

@@ -20,7 +20,8 @@ class DrawList {
 
   // The clip rectangle for what follows; null: none.
   void Clip(const SDL_Rect* rect);
-  // A texture's `src` (null: all of it) into `dst`, tinted by `tint`, mirrored by `flip`.
+  // A texture's `src` (null: all of it) into `dst`, tinted by `tint`, mirrored by `flip`. Of a `src`
+  // given, only the texels that reach the output are kept, where the whole copy would put them.
   void Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, int flip, SDL_Color tint,
             SDL_BlendMode blend);
   // Triangles; `tint` is the texture's own colour modulation (the vertices carry theirs).
