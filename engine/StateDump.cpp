@@ -1,5 +1,6 @@
 #include "engine/StateDump.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -102,16 +103,43 @@ nlohmann::json StateDump::Build() {
   return j;
 }
 
-bool StateDump::WriteFile(const std::string& path) {
-  std::ofstream out(path, std::ios::trunc);
+namespace {
+
+bool WriteDumpTo(const std::string& file, const std::string& path, const std::string& text) {
+  std::ofstream out(file, std::ios::trunc);
   if (!out) {
     Debug::LogError("cannot write the state dump to " + path);
     return false;
   }
-  out << Build().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  out << text;
   // Most of it reaches the file only here, so a full disk shows only now.
   out.close();
   if (!out) {
+    Debug::LogError("the state dump could not be written to " + path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StateDump::WriteFile(const std::string& path) {
+  const std::string text = Build().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+  // A plain file is written beside itself and renamed over, so a reader polling it while the game
+  // runs (the window tests do, several times a second) never sees half a dump. Anything else (a
+  // pipe, a device) is written as it is.
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return WriteDumpTo(path, path, text);
+  const std::string partial = path + ".partial";
+  if (!WriteDumpTo(partial, path, text)) {
+    std::filesystem::remove(partial, error);
+    return false;
+  }
+  std::filesystem::rename(partial, path, error);
+  if (error) {
+    std::filesystem::remove(partial, error);
     Debug::LogError("the state dump could not be written to " + path);
     return false;
   }
