@@ -38,8 +38,9 @@ namespace {
 
 const std::string kGame = std::string(BALLSORT_BINARY_DIR) + "/app/ballsort";
 const std::string kAssets = std::string(BALLSORT_SOURCE_DIR) + "/assets";
-// The whole run must end well inside the wrapper's limit, slow sanitizer builds included.
-constexpr double kRunSeconds = 160;
+// The whole run must end inside ctest's limit for it (480 s): about two minutes on a quiet machine,
+// far more with the sanitizers on a machine busy with the rest of the suite.
+constexpr double kRunSeconds = 400;
 
 std::string Shell(const std::string& command) {
   std::string out;

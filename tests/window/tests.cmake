@@ -8,6 +8,6 @@ if(TARGET window_tests AND TARGET ballsort)
   add_test(NAME window.ChallengePlaythroughUnderXvfb
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/xvfb_run.sh $<TARGET_FILE:window_tests>
                    "WindowPlaythrough.DISABLED_*")
-  set_tests_properties(window.ChallengePlaythroughUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+  set_tests_properties(window.ChallengePlaythroughUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 480
                        LABELS window)
 endif()
