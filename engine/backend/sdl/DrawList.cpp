@@ -1,5 +1,7 @@
 #include "engine/backend/sdl/DrawList.h"
 
+#include "engine/backend/sdl/TextureVariants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -121,44 +123,171 @@ bool DrawList::SameAs(const DrawList& o) const {
           std::memcmp(vertices_.data(), o.vertices_.data(), vertices_.size() * sizeof(SDL_Vertex)) == 0);
 }
 
-void DrawList::Play(SDL_Renderer* renderer) const {
-  SDL_RenderSetClipRect(renderer, nullptr);
-  SDL_SetRenderDrawColor(renderer, background_.r, background_.g, background_.b, 255);
-  SDL_RenderClear(renderer);
-  for (const Command& c : commands_) {
-    if (c.texture) {
-      SDL_SetTextureBlendMode(c.texture, SDL_BlendMode(c.blend));
-      SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
-      SDL_SetTextureAlphaMod(c.texture, c.a);
-    }
-    const SDL_Rect rect{c.x, c.y, c.w, c.h};
-    const SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
-    switch (c.kind) {
-      case Kind::Clip:
-        SDL_RenderSetClipRect(renderer, &rect);
-        break;
-      case Kind::NoClip:
-        SDL_RenderSetClipRect(renderer, nullptr);
-        break;
-      case Kind::Copy:
-      case Kind::CopyAll:
-        SDL_RenderCopyExF(renderer, c.texture, c.kind == Kind::Copy ? &rect : nullptr, &dst, 0, nullptr,
-                          SDL_RendererFlip(c.flip));
-        break;
-      case Kind::Geometry:
-        SDL_RenderGeometry(renderer, c.texture, vertices_.data() + c.firstVertex, c.vertices,
-                           indices_.data() + c.firstIndex, c.indices);
-        break;
-      case Kind::Fill:
-      case Kind::Outline:
-        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-        if (c.kind == Kind::Fill)
-          SDL_RenderFillRectF(renderer, &dst);
-        else
-          SDL_RenderDrawRectF(renderer, &dst);
-        break;
-    }
+namespace {
+using Look = TextureVariants::Look;
+
+uint8_t Mul(uint8_t a, uint8_t b) { return uint8_t((int(a) * int(b) + 127) / 255); }
+SDL_Color Mapped(SDL_Color c, const Look& look) {
+  auto one = [](uint8_t v, uint8_t m, uint8_t add) { return uint8_t(std::min(255, Mul(v, m) + int(add))); };
+  return {one(c.r, look.mr, look.ar), one(c.g, look.mg, look.ag), one(c.b, look.mb, look.ab), c.a};
+}
+// The look of a tint `c` seen through `shade` (the shade applied after the tint).
+Look Through(uint8_t r, uint8_t g, uint8_t b, const Look& shade) {
+  return {Mul(r, shade.mr), Mul(g, shade.mg), Mul(b, shade.mb), shade.ar, shade.ag, shade.ab};
+}
+bool Whole(float v) { return std::fabs(v - std::round(v)) < 1e-3f; }
+}  // namespace
+
+bool DrawList::Covers(const Command& c) const {
+  return c.dx <= 0 && c.dy <= 0 && c.dx + c.dw >= float(width_) && c.dy + c.dh >= float(height_);
+}
+
+void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants) const {
+  if (variants && !variants->enabled()) variants = nullptr;
+  // What an opaque cover (a screen-sized fill or plain copy) hides is not drawn at all; and the last
+  // translucent screen-sized fill (a popup's shade) is folded into what it covers, when everything
+  // beneath it can take it, so the screen is not blended over once more.
+  size_t first = 0, shade = commands_.size();
+  bool clipped = false;
+  for (size_t i = 0; i < commands_.size(); ++i) {
+    const Command& c = commands_[i];
+    if (c.kind == Kind::Clip) clipped = true;
+    if (c.kind == Kind::NoClip) clipped = false;
+    if (clipped || !Covers(c)) continue;
+    const bool plainCopy = (c.kind == Kind::Copy || c.kind == Kind::CopyAll) && c.blend == SDL_BLENDMODE_NONE;
+    if (c.a == 255 && (c.kind == Kind::Fill || plainCopy)) first = i, shade = commands_.size();
+    else if (c.kind == Kind::Fill && c.a > 0) shade = i;
   }
+
+  Look folded;  // the shade's look, once it is folded
+  bool fold = false;
+  std::vector<SDL_Texture*> foldedTextures;  // per command beneath the shade: its variant
+  std::vector<SDL_Vertex> foldedVertices;
+  // Draws commands [from, to), those beneath a folded shade through it.
+  auto play = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const Command& c = commands_[i];
+      if (fold && i == shade) continue;
+      const bool beneath = fold && i < shade;
+      SDL_Texture* texture = c.texture;
+      SDL_Color tint{c.r, c.g, c.b, c.a};
+      const SDL_Rect rect{c.x, c.y, c.w, c.h};
+      const SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
+      int flip = c.flip;
+      bool whole = c.kind == Kind::CopyAll;  // the texture is drawn whole
+      if (beneath && texture) {
+        texture = foldedTextures[i];
+        tint = {255, 255, 255, c.a};
+        whole = true;
+        flip = SDL_FLIP_NONE;
+      } else if ((c.kind == Kind::Copy || c.kind == Kind::CopyAll) && variants && Whole(c.dw) && Whole(c.dh)) {
+        // A tinted, stretched or mirrored copy: its variant, if one is ready, is copied as it is.
+        int sw = c.w, sh = c.h;
+        if (c.kind == Kind::CopyAll) SDL_QueryTexture(c.texture, nullptr, nullptr, &sw, &sh);
+        const int w = int(std::round(c.dw)), h = int(std::round(c.dh));
+        const Look look{c.r, c.g, c.b};
+        if (!look.plain() || w != sw || h != sh || c.flip != SDL_FLIP_NONE)
+          if (SDL_Texture* v = variants->Get(c.texture, c.kind == Kind::Copy ? &rect : nullptr, w, h, c.flip, look)) {
+            texture = v;
+            tint = {255, 255, 255, c.a};
+            whole = true;
+            flip = SDL_FLIP_NONE;
+          }
+      }
+      if (texture) {
+        SDL_SetTextureBlendMode(texture, SDL_BlendMode(c.blend));
+        SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(texture, tint.a);
+      }
+      switch (c.kind) {
+        case Kind::Clip:
+          SDL_RenderSetClipRect(renderer, &rect);
+          break;
+        case Kind::NoClip:
+          SDL_RenderSetClipRect(renderer, nullptr);
+          break;
+        case Kind::Copy:
+        case Kind::CopyAll:
+          if (flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(renderer, texture, whole ? nullptr : &rect, &dst);
+          else
+            SDL_RenderCopyExF(renderer, texture, whole ? nullptr : &rect, &dst, 0, nullptr, SDL_RendererFlip(flip));
+          break;
+        case Kind::Geometry:
+          SDL_RenderGeometry(renderer, texture, (beneath ? foldedVertices : vertices_).data() + c.firstVertex,
+                             c.vertices, indices_.data() + c.firstIndex, c.indices);
+          break;
+        case Kind::Fill:
+        case Kind::Outline: {
+          const SDL_Color color = beneath ? Mapped(tint, folded) : tint;
+          SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+          if (c.kind == Kind::Fill)
+            SDL_RenderFillRectF(renderer, &dst);
+          else
+            SDL_RenderDrawRectF(renderer, &dst);
+          break;
+        }
+      }
+    }
+  };
+  auto clear = [&](SDL_Color bg) {
+    SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer);
+  };
+
+  SDL_RenderSetClipRect(renderer, nullptr);
+  if (variants && shade < commands_.size()) {
+    const Command& s = commands_[shade];
+    const uint8_t k = uint8_t(255 - s.a);
+    const Look look{k, k, k, Mul(s.r, s.a), Mul(s.g, s.a), Mul(s.b, s.a)};
+    // Copies must land on whole pixels (their variant is made at that size); textured triangles
+    // must share one colour (it goes into the variant with the tint).
+    auto oneColour = [&](const Command& c) {
+      const SDL_Vertex* v = vertices_.data() + c.firstVertex;
+      for (int j = 1; j < c.vertices; ++j)
+        if (v[j].color.r != v[0].color.r || v[j].color.g != v[0].color.g || v[j].color.b != v[0].color.b)
+          return false;
+      return c.vertices > 0;
+    };
+    bool foldable = true;
+    for (size_t i = first; i < shade && foldable; ++i) {
+      const Command& c = commands_[i];
+      if (c.kind == Kind::Copy || c.kind == Kind::CopyAll) foldable = Whole(c.dw) && Whole(c.dh);
+      if (c.kind == Kind::Geometry && c.texture) foldable = oneColour(c);
+    }
+    if (foldable) {
+      foldedTextures.assign(shade, nullptr);
+      foldedVertices = vertices_;
+    }
+    for (size_t i = first; i < shade && foldable; ++i) {
+      const Command& c = commands_[i];
+      if (c.kind == Kind::Copy || c.kind == Kind::CopyAll) {
+        const SDL_Rect src{c.x, c.y, c.w, c.h};
+        foldedTextures[i] = variants->Get(c.texture, c.kind == Kind::Copy ? &src : nullptr, int(std::round(c.dw)),
+                                          int(std::round(c.dh)), c.flip, Through(c.r, c.g, c.b, look));
+      } else if (c.kind == Kind::Geometry) {
+        SDL_Vertex* v = foldedVertices.data() + c.firstVertex;
+        if (!c.texture) {
+          for (int j = 0; j < c.vertices; ++j) v[j].color = Mapped(v[j].color, look);
+          continue;
+        }
+        int tw = 0, th = 0;
+        SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
+        foldedTextures[i] = variants->Get(c.texture, nullptr, tw, th, SDL_FLIP_NONE,
+                                          Through(Mul(v[0].color.r, c.r), Mul(v[0].color.g, c.g),
+                                                  Mul(v[0].color.b, c.b), look));
+        for (int j = 0; j < c.vertices; ++j) v[j].color = {255, 255, 255, v[j].color.a};
+      }
+    }
+    // Every variant is asked for in each frame, so that all get made; the shade folds once they are.
+    for (size_t i = first; i < shade && foldable; ++i)
+      if (commands_[i].texture && commands_[i].kind != Kind::Fill && commands_[i].kind != Kind::Outline)
+        foldable = foldedTextures[i] != nullptr;
+    fold = foldable;
+    folded = look;
+  }
+  if (first == 0) clear(fold ? Mapped(background_, folded) : background_);
+  play(first, commands_.size());
 }
 
 }  // namespace engine

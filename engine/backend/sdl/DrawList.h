@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class TextureVariants;
+
 class DrawList {
  public:
   // Starts a frame of `width` x `height` pixels cleared to `background`.
@@ -32,7 +34,10 @@ class DrawList {
 
   // Whether playing this list would draw exactly what playing `other` drew.
   bool SameAs(const DrawList& other) const;
-  void Play(SDL_Renderer* renderer) const;
+  // With `variants`, tinted, stretched and mirrored copies, and what lies beneath a screen-sized
+  // shade, are drawn from ready-made variants where there are some: the same picture (within a
+  // level of rounding), only faster.
+  void Play(SDL_Renderer* renderer, TextureVariants* variants = nullptr) const;
   int commandCount() const { return int(commands_.size()); }
 
  private:
@@ -49,6 +54,8 @@ class DrawList {
     bool operator==(const Command&) const = default;
   };
   static void Tint(Command& c, SDL_Color color);
+  // Whether the command's destination covers the whole output.
+  bool Covers(const Command& c) const;
 
   int width_ = 0, height_ = 0;
   SDL_Color background_{0, 0, 0, 255};

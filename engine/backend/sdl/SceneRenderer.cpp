@@ -81,7 +81,10 @@ struct WorldItem {
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const SpriteCache::Options& pictures)
-    : renderer_(renderer), sprites_(renderer, pictures), texts_(renderer, FontLibrary::Shared()) {
+    : renderer_(renderer),
+      sprites_(renderer, pictures),
+      texts_(renderer, FontLibrary::Shared()),
+      variants_(renderer) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   UseFontMetrics();
 }
@@ -112,7 +115,15 @@ bool SceneRenderer::Draw(bool onlyIfChanged) {
   }
   const bool same = onlyIfChanged && !invalid_ && list_.SameAs(last_);
   if (!same) {
-    list_.Play(renderer_);
+    // Variants are known by their originals' addresses, which a destroyed texture frees for another.
+    const int64_t destroyed = sprites_.texturesDestroyed() + texts_.texturesDestroyed();
+    if (destroyed != variantsOf_) {
+      variants_.Clear();
+      variantsOf_ = destroyed;
+    }
+    variants_.BeginFrame();
+    list_.Play(renderer_, &variants_);
+    variants_.EndFrame();
     std::swap(list_, last_);
     invalid_ = false;
   }

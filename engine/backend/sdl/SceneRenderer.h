@@ -16,6 +16,7 @@
 #include "engine/backend/sdl/DrawList.h"
 #include "engine/backend/sdl/SpriteCache.h"
 #include "engine/backend/sdl/TextRenderer.h"
+#include "engine/backend/sdl/TextureVariants.h"
 
 namespace engine {
 
@@ -51,6 +52,7 @@ class SceneRenderer {
 
   SpriteCache& sprites() { return sprites_; }
   TextRenderer& texts() { return texts_; }
+  TextureVariants& variants() { return variants_; }
   const Stats& stats() const { return stats_; }
   SDL_Renderer* renderer() const { return renderer_; }
 
@@ -81,6 +83,8 @@ class SceneRenderer {
   bool invalid_ = true;
   SpriteCache sprites_;
   TextRenderer texts_;
+  TextureVariants variants_;
+  int64_t variantsOf_ = 0;  // the count of textures destroyed when the variants were made
   Stats stats_;
   int width_ = 0, height_ = 0;  // the output's size in this frame
 };
