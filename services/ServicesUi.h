@@ -15,6 +15,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Outline.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextFit.h"
@@ -150,24 +151,17 @@ inline void ArtPressedFace(engine::Selectable* selectable, const std::string& fa
   }
 }
 
-// A bold label shrunk to fit its box, with an outline in `outline` behind it (four copies of the
-// text nudged diagonally, and a fifth lower as a drop shadow). The label is the object `name`; the
-// outline copies sit under "<name>Outline", drawn first.
+// A bold label shrunk to fit its box, with an outline in `outline` round it and a drop shadow below
+// (the object `name`, with an Outline).
 inline engine::Text* OutlinedLabel(const std::string& name, engine::Transform* parent,
                                    engine::Vector2 position, engine::Vector2 size, const std::string& text,
                                    int maxFontSize, engine::Color color, engine::Color outline) {
-  engine::RectTransform* holder = Rect(name + "Outline", parent, position, size);
-  static constexpr engine::Vector2 kNudges[] = {{-3, -3}, {3, -3}, {-3, 3}, {3, 3}, {0, -6}};
-  std::vector<engine::Ref<engine::Text>> copies;
-  for (engine::Vector2 nudge : kNudges)
-    copies.emplace_back(Label(Rect("Copy", holder, nudge, size), text, maxFontSize, outline));
   engine::Text* label = Label(Rect(name, parent, position, size), text, maxFontSize, color);
   label->wrap = false;
-  for (auto& copy : copies) copy->wrap = false;
+  label->gameObject()->AddComponent<engine::Outline>()->effectColor = outline;
   auto* fit = label->gameObject()->AddComponent<engine::TextFit>();
   fit->maxFontSize = maxFontSize;
   fit->minFontSize = std::max(12, maxFontSize / 3);
-  fit->copies = std::move(copies);
   fit->Fit();
   return label;
 }

@@ -367,15 +367,10 @@ UIManager* UIManager::Build() {
     Picture(Rect("MapIcon", levels->transform(), {-150, 8}, {84, 84}), "icon_map");
     // The caption shares the face with the map icon: its box starts right of the icon, so a long
     // word (Arabic, Russian) shrinks to fit beside it instead of running under it.
-    for (const char* part : {"Label", "LabelOutline"})
-      if (auto* t = static_cast<RectTransform*>(levels->transform()->Find(part))) {
-        t->set_anchoredPosition({30, 8});
-        t->set_sizeDelta({260, t->sizeDelta().y});
-        if (std::string(part) == "LabelOutline")
-          for (int i = 0; i < t->childCount(); ++i)
-            if (auto* copy = dynamic_cast<RectTransform*>(t->GetChild(i)))
-              copy->set_sizeDelta({260, copy->sizeDelta().y});
-      }
+    if (auto* t = static_cast<RectTransform*>(levels->transform()->Find("Label"))) {
+      t->set_anchoredPosition({30, 8});
+      t->set_sizeDelta({260, t->sizeDelta().y});
+    }
     engine::Button* shopButton = button(RoundButton(kShopButton, start, {200, -380}, 150, Orange(), "icon_shop"));
     shopButton->onClick.AddListener(ui, &UIManager::OpenShop);
 

@@ -14,7 +14,9 @@
 #include "engine/Transform.h"
 #include "engine/backend/sdl/FontLibrary.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Outline.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -552,33 +554,53 @@ void SceneRenderer::DrawText(const Text& text) {
     }
     for (TextRunBox& b : boxes) b.box.x = extent[b.line].first + extent[b.line].second - b.box.xMax();
   }
-  for (const TextRunBox& b : boxes) {
-    if (b.run < 0 || b.run >= int(runs.size())) continue;
-    const TextRun& run = runs[b.run];
-    const Color c = text.RunDrawColor(run);
-    if (c.a <= 0) continue;
-    const SDL_Color color = ToSdl(c);
-    const TextRenderer::Piece& piece = texts_.Get(b.text, pixels, text.bold || run.bold, rtl, text.font);
-    float left, top, right, bottom;
-    m.Apply(b.box.x, b.box.yMax(), &left, &top);
-    m.Apply(b.box.xMax(), b.box.y, &right, &bottom);
-    const float boxHeight = std::fabs(bottom - top);
-    const float start = rtl ? std::max(left, right) - float(piece.width) : std::min(left, right);
-    const float baseline =
-        std::min(top, bottom) + (boxHeight - float(piece.ascent + piece.descent)) / 2 + float(piece.ascent);
-    for (const TextRenderer::Part& part : piece.parts) {
-      SDL_FRect dst{start + float(part.x), baseline + float(part.top), float(part.width), float(part.height)};
-      if (part.texture) {
-        list_.Copy(part.texture, nullptr, dst, SDL_FLIP_NONE, color, SDL_BLENDMODE_BLEND);
-      } else if (part.height > 0) {
-        list_.OutlineRect(dst, color);
+  // An outline is drawn under the whole label, every piece of it, before the label itself.
+  std::vector<SDL_Point> outline;
+  SDL_Color outlineColor{0, 0, 0, 0};
+  if (const Outline* o = text.GetComponent<Outline>(); o && o->enabled()) {
+    Color c = o->effectColor;
+    c.a *= CanvasGroup::GroupAlpha(text.gameObject());
+    outlineColor = ToSdl(c);
+    if (outlineColor.a > 0)
+      for (Vector2 v : o->Offsets())
+        outline.push_back({int(std::lround(m.a * v.x + m.c * v.y)), int(std::lround(m.b * v.x + m.d * v.y))});
+  }
+  for (int pass = outline.empty() ? 1 : 0; pass < 2; ++pass) {
+    for (const TextRunBox& b : boxes) {
+      if (b.run < 0 || b.run >= int(runs.size())) continue;
+      const TextRun& run = runs[b.run];
+      const Color c = text.RunDrawColor(run);
+      if (pass == 1 && c.a <= 0) continue;
+      const SDL_Color color = pass == 0 ? outlineColor : ToSdl(c);
+      const TextRenderer::Piece& piece = texts_.Get(b.text, pixels, text.bold || run.bold, rtl, text.font, outline);
+      float left, top, right, bottom;
+      m.Apply(b.box.x, b.box.yMax(), &left, &top);
+      m.Apply(b.box.xMax(), b.box.y, &right, &bottom);
+      const float boxHeight = std::fabs(bottom - top);
+      const float start = rtl ? std::max(left, right) - float(piece.width) : std::min(left, right);
+      const float baseline =
+          std::min(top, bottom) + (boxHeight - float(piece.ascent + piece.descent)) / 2 + float(piece.ascent);
+      if (pass == 0) {
+        const TextRenderer::Part& o = piece.outline;
+        if (o.texture)
+          list_.Copy(o.texture, nullptr, {start + float(o.x), baseline + float(o.top), float(o.width), float(o.height)},
+                     SDL_FLIP_NONE, color, SDL_BLENDMODE_BLEND);
+        continue;
       }
-    }
-    if (!run.linkId.empty()) {
-      // Links are underlined, so a player sees they can be tapped.
-      const float thickness = std::max(1.0f, float(pixels) / 16.0f);
-      SDL_FRect line{start, baseline + float(pixels) * 0.12f, float(piece.width), thickness};
-      list_.FillRect(line, color);
+      for (const TextRenderer::Part& part : piece.parts) {
+        SDL_FRect dst{start + float(part.x), baseline + float(part.top), float(part.width), float(part.height)};
+        if (part.texture) {
+          list_.Copy(part.texture, nullptr, dst, SDL_FLIP_NONE, color, SDL_BLENDMODE_BLEND);
+        } else if (part.height > 0) {
+          list_.OutlineRect(dst, color);
+        }
+      }
+      if (!run.linkId.empty()) {
+        // Links are underlined, so a player sees they can be tapped.
+        const float thickness = std::max(1.0f, float(pixels) / 16.0f);
+        SDL_FRect line{start, baseline + float(pixels) * 0.12f, float(piece.width), thickness};
+        list_.FillRect(line, color);
+      }
     }
   }
 }

@@ -25,6 +25,7 @@ class TextRenderer {
   };
   struct Piece {
     std::vector<Part> parts;  // left to right as seen
+    Part outline;             // all parts at every outline offset, as one white picture (none: no texture)
     int width = 0;
     int ascent = 0, descent = 0;  // of the first face, for placing the baseline in a line
     int64_t lastUsed = 0;
@@ -35,9 +36,10 @@ class TextRenderer {
   TextRenderer(const TextRenderer&) = delete;
   TextRenderer& operator=(const TextRenderer&) = delete;
 
-  // The piece drawn at `pixels` (its em size), for a paragraph read right to left or not.
+  // The piece drawn at `pixels` (its em size), for a paragraph read right to left or not; with
+  // `outline`, its outline is the text at each of those offsets (pixels, y down).
   const Piece& Get(std::string_view text, int pixels, bool bold, bool rtlParagraph,
-                   std::string_view preferredFace);
+                   std::string_view preferredFace, const std::vector<SDL_Point>& outline = {});
   void EndFrame();
   int cachedPieces() const { return int(pieces_.size()); }
   // Textures let go so far (an address may since name another texture).
@@ -45,7 +47,7 @@ class TextRenderer {
 
  private:
   Piece Render(std::string_view text, int pixels, bool bold, bool rtlParagraph,
-               std::string_view preferredFace);
+               std::string_view preferredFace, const std::vector<SDL_Point>& outline);
 
   SDL_Renderer* renderer_;
   FontLibrary& fonts_;
