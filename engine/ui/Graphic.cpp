@@ -86,11 +86,15 @@ std::optional<Rect> Graphic::ClipRect() const {
 }
 
 bool Graphic::IsDrawn() const {
+  return isActiveAndEnabled() && IsDrawnWithin(ClipRect());
+}
+
+bool Graphic::IsDrawnWithin(const std::optional<Rect>& clip) const {
   if (!isActiveAndEnabled() || !canvas()) return false;
   if (DrawColor().a <= 0) return false;
   Rect r = rectTransform()->GetScreenRect();
   if (r.width <= 0 || r.height <= 0) return false;
-  if (auto clip = ClipRect(); clip && !clip->Overlaps(r)) return false;
+  if (clip && !clip->Overlaps(r)) return false;
   return true;
 }
 

@@ -36,6 +36,8 @@ class Graphic : public Component {
   Color DrawColor() const;
   // Drawn at all: active, enabled, inside a canvas, with some alpha and some size.
   bool IsDrawn() const;
+  // The same, with the graphic's ClipRect() already at hand (a renderer needs it anyway).
+  bool IsDrawnWithin(const std::optional<Rect>& clip) const;
   // The screen rectangle the masks above the graphic leave visible; nothing when no mask applies.
   std::optional<Rect> ClipRect() const;
 

@@ -164,7 +164,7 @@ TEST(TextureVariants, VariantsNotDrawnAreLetGo) {
   };
   for (int i = 0; i < 3; ++i) frame(true);
   EXPECT_EQ(variants.pixels(), 20 * 16);
-  for (int i = 0; i < 400; ++i) frame(false);
+  for (int i = 0; i < TextureVariants::kIdleFrames + 60; ++i) frame(false);
   EXPECT_EQ(variants.pixels(), 0);
   EXPECT_EQ(variants.count(), 0);
   for (int i = 0; i < 3; ++i) frame(true);

@@ -162,6 +162,7 @@ void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants) const {
   Look folded;  // the shade's look, once it is folded
   bool fold = false;
   std::vector<SDL_Texture*> foldedTextures;  // per command beneath the shade: its variant
+  std::vector<char> foldedOpaque;            // and whether that has no texel to see through
   std::vector<SDL_Vertex> foldedVertices;
   // Draws commands [from, to), those beneath a folded shade through it.
   auto play = [&](size_t from, size_t to) {
@@ -174,9 +175,11 @@ void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants) const {
       const SDL_Rect rect{c.x, c.y, c.w, c.h};
       const SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
       int flip = c.flip;
+      int blend = c.blend;
       bool whole = c.kind == Kind::CopyAll;  // the texture is drawn whole
       if (beneath && texture) {
         texture = foldedTextures[i];
+        if (foldedOpaque[i] && c.a == 255 && c.kind != Kind::Geometry) blend = SDL_BLENDMODE_NONE;
         tint = {255, 255, 255, c.a};
         whole = true;
         flip = SDL_FLIP_NONE;
@@ -186,16 +189,19 @@ void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants) const {
         if (c.kind == Kind::CopyAll) SDL_QueryTexture(c.texture, nullptr, nullptr, &sw, &sh);
         const int w = int(std::round(c.dw)), h = int(std::round(c.dh));
         const Look look{c.r, c.g, c.b};
+        bool opaque = false;
         if (!look.plain() || w != sw || h != sh || c.flip != SDL_FLIP_NONE)
-          if (SDL_Texture* v = variants->Get(c.texture, c.kind == Kind::Copy ? &rect : nullptr, w, h, c.flip, look)) {
+          if (SDL_Texture* v =
+                  variants->Get(c.texture, c.kind == Kind::Copy ? &rect : nullptr, w, h, c.flip, look, &opaque)) {
             texture = v;
+            if (opaque && c.a == 255) blend = SDL_BLENDMODE_NONE;
             tint = {255, 255, 255, c.a};
             whole = true;
             flip = SDL_FLIP_NONE;
           }
       }
       if (texture) {
-        SDL_SetTextureBlendMode(texture, SDL_BlendMode(c.blend));
+        SDL_SetTextureBlendMode(texture, SDL_BlendMode(blend));
         SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(texture, tint.a);
       }
@@ -257,14 +263,17 @@ void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants) const {
     }
     if (foldable) {
       foldedTextures.assign(shade, nullptr);
+      foldedOpaque.assign(shade, false);
       foldedVertices = vertices_;
     }
     for (size_t i = first; i < shade && foldable; ++i) {
       const Command& c = commands_[i];
       if (c.kind == Kind::Copy || c.kind == Kind::CopyAll) {
         const SDL_Rect src{c.x, c.y, c.w, c.h};
+        bool opaque = false;
         foldedTextures[i] = variants->Get(c.texture, c.kind == Kind::Copy ? &src : nullptr, int(std::round(c.dw)),
-                                          int(std::round(c.dh)), c.flip, Through(c.r, c.g, c.b, look));
+                                          int(std::round(c.dh)), c.flip, Through(c.r, c.g, c.b, look), &opaque);
+        foldedOpaque[i] = opaque;
       } else if (c.kind == Kind::Geometry) {
         SDL_Vertex* v = foldedVertices.data() + c.firstVertex;
         if (!c.texture) {

@@ -429,8 +429,9 @@ void SceneRenderer::DrawUi() {
   const Affine toOutput = ScreenToOutput(width_, height_);
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     for (Graphic* g : (*it)->GraphicsInDrawOrder()) {
-      if (!g->IsDrawn()) continue;
-      std::optional<Rect> clip = g->ClipRect();
+      if (!g->isActiveAndEnabled()) continue;
+      const std::optional<Rect> clip = g->ClipRect();
+      if (!g->IsDrawnWithin(clip)) continue;
       if (clip) {
         if (clip->width <= 0 || clip->height <= 0) continue;
         float x0, y0, x1, y1;

@@ -1,6 +1,8 @@
 #include "engine/backend/sdl/TextureVariants.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace engine {
 
@@ -8,7 +10,6 @@ namespace {
 // How long a frame may spend making variants: a popup settling asks for many at once (the board
 // beneath it under the shade), and they are spread over a few frames rather than stalling one.
 constexpr double kMakeBudgetSeconds = 0.003;
-constexpr int64_t kIdleFrames = 120;
 }  // namespace
 
 size_t TextureVariants::KeyHash::operator()(const Key& k) const {
@@ -35,26 +36,37 @@ void TextureVariants::Clear() {
   pixels_ = 0;
 }
 
-SDL_Texture* TextureVariants::Get(SDL_Texture* texture, const SDL_Rect* src, int w, int h, int flip, Look look) {
-  if (!enabled_ || !texture || w <= 0 || h <= 0) return nullptr;
+SDL_Texture* TextureVariants::Get(SDL_Texture* texture, const SDL_Rect* src, int w, int h, int flip, Look look,
+                                  bool* opaque) {
   Key key{texture, 0, 0, -1, -1, w, h, flip, look};
   if (src) key.x = src->x, key.y = src->y, key.sw = src->w, key.sh = src->h;
-  auto [it, fresh] = variants_.try_emplace(key);
+  return Find(std::move(key), opaque);
+}
+
+SDL_Texture* TextureVariants::Find(Key key, bool* opaque) {
+  if (opaque) *opaque = false;
+  if (!enabled_ || !key.texture || key.w <= 0 || key.h <= 0) return nullptr;
+  const int64_t size = int64_t(key.w) * key.h;
+  auto [it, fresh] = variants_.try_emplace(std::move(key));
   Entry& e = it->second;
   const int64_t last = e.lastAsked;
   e.lastAsked = frame_;
-  if (fresh || e.made) return e.made;
+  if (fresh || e.made) {
+    if (opaque) *opaque = e.opaque;
+    return e.made;
+  }
   if (last != frame_ - 1) return nullptr;  // made only when asked for in the frame before as well
-  if (pixels_ + int64_t(w) * h > kMaxPixels) return nullptr;
+  if (pixels_ + size > kMaxPixels) return nullptr;
   if (double(SDL_GetPerformanceCounter() - frameStart_) / double(SDL_GetPerformanceFrequency()) >
       kMakeBudgetSeconds)
     return nullptr;
-  e.made = Make(key);
-  if (e.made) pixels_ += int64_t(w) * h;
+  e.made = Make(it->first, &e.opaque);
+  if (e.made) pixels_ += size;
+  if (opaque) *opaque = e.opaque;
   return e.made;
 }
 
-SDL_Texture* TextureVariants::Make(const Key& k) {
+SDL_Texture* TextureVariants::Make(const Key& k, bool* opaque) {
   SDL_Texture* out = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, k.w, k.h);
   if (!out) return nullptr;
   SDL_Texture* target = SDL_GetRenderTarget(renderer_);
@@ -82,6 +94,10 @@ SDL_Texture* TextureVariants::Make(const Key& k) {
       SDL_RenderFillRect(renderer_, nullptr);
     }
     SDL_RenderFlush(renderer_);
+    // A variant with no texel to see through (a panel's middle) is copied rather than blended.
+    std::vector<Uint32> texels(size_t(k.w) * size_t(k.h));
+    *opaque = ok && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, texels.data(), k.w * 4) == 0 &&
+              std::all_of(texels.begin(), texels.end(), [](Uint32 t) { return t >> 24 == 255; });
     SDL_SetRenderTarget(renderer_, target);
   }
   SDL_SetRenderDrawBlendMode(renderer_, drawBlend);

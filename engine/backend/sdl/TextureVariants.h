@@ -42,7 +42,10 @@ class TextureVariants {
   // (it is made once the same variant is asked for in two frames running, so a look that changes
   // every frame, a tint fading or a picture growing, never makes one), and the caller draws the
   // original.
-  SDL_Texture* Get(SDL_Texture* texture, const SDL_Rect* src, int w, int h, int flip, Look look);
+  // `opaque` (if given) tells whether every texel of the variant is opaque, so it can be copied
+  // without blending.
+  SDL_Texture* Get(SDL_Texture* texture, const SDL_Rect* src, int w, int h, int flip, Look look,
+                   bool* opaque = nullptr);
   // Call around every frame drawn: variants not asked for in a while are freed.
   void BeginFrame();
   void EndFrame();
@@ -53,6 +56,9 @@ class TextureVariants {
   int64_t pixels() const { return pixels_; }
   // All variants together stay under this many pixels; past it, originals are drawn.
   static constexpr int64_t kMaxPixels = int64_t(24) << 20;
+  // Frames a variant is kept without being drawn: long enough for a popup opened again soon, or a
+  // screen come back to, to find its variants.
+  static constexpr int64_t kIdleFrames = 600;
 
  private:
   struct Key {
@@ -67,8 +73,10 @@ class TextureVariants {
   struct Entry {
     SDL_Texture* made = nullptr;  // null: asked for once, not made yet
     int64_t lastAsked = -1;
+    bool opaque = false;
   };
-  SDL_Texture* Make(const Key& key);
+  SDL_Texture* Find(Key key, bool* opaque);
+  SDL_Texture* Make(const Key& key, bool* opaque);
 
   SDL_Renderer* renderer_;
   bool enabled_ = false;
