@@ -1,9 +1,14 @@
 // What the game screen costs on top of the board: one frame (update and draw, software renderer, no
-// display) of the real scene "Stack" at 540x960 on a board of 14 tubes of capacity 5 (13 and the placeholder), once with the
-// HUD shown and one popup open over it, once with the board alone (every canvas of the game screen
-// hidden). The two are measured side by side in one run, in alternating blocks of frames so that
-// the machine's drift touches both alike; the program prints the median and the worst frame of
-// each and the ratio of the medians. The screens should add under 30% to the frame.
+// display) of the real scene "Stack" at 540x960 on a board of 14 tubes of capacity 5 (13 and the
+// placeholder), with its balls bobbing as they do, once with the HUD shown and one popup open over
+// it, once with the board alone (every canvas of the game screen hidden), and once with the HUD alone.
+// They are measured side by side in one run, in alternating blocks of frames so that the machine's
+// drift touches all alike; the program prints the median and the worst frame of each and the ratio
+// of the medians. The screens should add under 30% to the frame.
+//
+// A fourth measure shows the frames while the popup moves (it grows and shrinks by a hair each
+// frame, as while it opens): then its canvas cannot be kept as a picture and its stretched pieces
+// change size, so it is drawn piece by piece.
 //
 //   bench_screens_frame [FRAMES]   (FRAMES per configuration, 2000 unless given)
 #include <SDL.h>
@@ -105,19 +110,33 @@ int main(int argc, char** argv) {
     if (engine::GameObject* go = engine::GameObject::Find(name)) canvases.push_back(go);
   std::vector<bool> shownWithScreens;
   for (engine::GameObject* go : canvases) shownWithScreens.push_back(go->activeSelf());
-  // 0: the board alone; 1: with the HUD (the popups' canvas hidden); 2: with the HUD and the popup.
+  engine::GameObject* popupFrame = engine::GameObject::Find("ExtraTubePopupFrame");
+  if (!popupFrame) {
+    std::fprintf(stderr, "the extra tube popup has no frame\n");
+    return 1;
+  }
+  // 0: the board alone; 1: with the HUD (the popups' canvas hidden); 2: with the HUD and the popup;
+  // 3: the same with the popup moving.
+  int shown = 0;
   auto show = [&](int config) {
+    shown = config;
     for (size_t i = 0; i < canvases.size(); ++i) {
       const bool popups = canvases[i]->name == UIManager::kPopupsName;
-      canvases[i]->SetActive(shownWithScreens[i] && (config == 2 || (config == 1 && !popups)));
+      canvases[i]->SetActive(shownWithScreens[i] && (config >= 2 || (config == 1 && !popups)));
     }
+    popupFrame->transform()->set_localScale({1, 1, 1});
   };
+  int64_t moves = 0;
 
   engine::SceneRenderer renderer(sdl);
   struct Sample {
     double update = 0, draw = 0;
   };
   auto frame = [&] {
+    if (shown == 3) {
+      const float k = ++moves % 2 ? 0.995f : 1.0f;
+      popupFrame->transform()->set_localScale({k, k, 1});
+    }
     const auto t0 = std::chrono::steady_clock::now();
     engine->Frame(1.0 / 60.0);
     const auto t1 = std::chrono::steady_clock::now();
@@ -128,16 +147,16 @@ int main(int argc, char** argv) {
                   std::chrono::duration<double, std::milli>(t2 - t1).count()};
   };
   // Warm: every picture of each configuration rasterised, every label laid out once.
-  for (int config : {2, 1, 0, 2}) {
+  for (int config : {3, 2, 1, 0, 2}) {
     show(config);
     for (int i = 0; i < 30; ++i) frame();
   }
 
-  const char* const names[3] = {"board alone", "board + HUD", "board + HUD + popup"};
-  std::vector<double> total[3], update[3], draw[3];
+  const char* const names[4] = {"board alone", "board + HUD", "board + HUD + popup", "  the popup moving"};
+  std::vector<double> total[4], update[4], draw[4];
   constexpr int kBlock = 50;
   while (int(total[0].size()) < frames) {
-    for (int config : {0, 1, 2}) {
+    for (int config : {0, 1, 2, 3}) {
       show(config);
       frame();  // the first frame after a switch lays out what came back; not counted
       for (int i = 0; i < kBlock; ++i) {
@@ -151,8 +170,8 @@ int main(int argc, char** argv) {
   std::printf("frames per configuration: %zu (540x960, software renderer)\n", total[0].size());
   std::printf("%-22s %22s %22s %22s\n", "", "frame: median / worst", "update: median / worst",
               "draw: median / worst");
-  Figures medians[3];
-  for (int c = 0; c < 3; ++c) {
+  Figures medians[4];
+  for (int c = 0; c < 4; ++c) {
     medians[c] = Of(total[c]);
     const Figures u = Of(update[c]), d = Of(draw[c]);
     std::printf("%-22s %10.3f / %6.3f ms %10.3f / %6.3f ms %10.3f / %6.3f ms\n", names[c], medians[c].median,
@@ -161,6 +180,7 @@ int main(int argc, char** argv) {
   std::printf("the HUD and a popup add %+.1f%% to the median frame of the board alone (target: under 30%%); "
               "the HUD alone %+.1f%%\n",
               (medians[2].median / medians[0].median - 1) * 100, (medians[1].median / medians[0].median - 1) * 100);
+  std::printf("while the popup moves: %+.1f%%\n", (medians[3].median / medians[0].median - 1) * 100);
 
   engine.reset();
   SDL_DestroyRenderer(sdl);

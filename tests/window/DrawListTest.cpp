@@ -9,7 +9,10 @@
 #include "engine/Transform.h"
 #include "engine/backend/sdl/DrawList.h"
 #include "engine/backend/sdl/SceneRenderer.h"
+#include "engine/Sprites.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Outline.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "tests/window/PictureFixture.h"
@@ -121,6 +124,65 @@ TEST_F(DrawListTest, AFrameDrawnOnlyIfChangedLooksLikeOneDrawnAlways) {
     }
   SDL_FreeSurface(window);
   EXPECT_EQ(differences, 0);
+}
+
+// Frames drawn while nothing changes come from ready-made pictures (the canvases kept as layers,
+// tinted and stretched copies, the board beneath a popup's shade with the shade folded in); they look
+// like a frame drawn afresh, within a level or two of rounding.
+TEST_F(DrawListTest, FramesDrawnFromKeptPicturesLookLikeAFrameDrawnAfresh) {
+  GameObject* canvasGo = GameObject::CreateWith<RectTransform>("Popups");
+  auto* canvas = canvasGo->AddComponent<Canvas>();
+  canvas->referenceResolution = {1080, 1920};
+  canvas->sortingOrder = 30;
+  auto image = [&](const char* name, Transform* parent, Vector2 position, Vector2 size, const char* sprite,
+                   Color color) {
+    GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
+    auto* rt = dynamic_cast<RectTransform*>(go->transform());
+    rt->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+    auto* im = go->AddComponent<Image>();
+    im->sprite = sprite ? Sprites::Find(sprite) : nullptr;
+    im->type = sprite ? Image::Type::Sliced : Image::Type::Simple;
+    im->color = color;
+    return go;
+  };
+  GameObject* shade = image("Shade", canvasGo->transform(), {0, 0}, {1080, 1920}, nullptr,
+                            Color::FromBytes(0x05, 0x07, 0x1C, 0xB8));
+  dynamic_cast<RectTransform*>(shade->transform())->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  GameObject* frame = image("Frame", canvasGo->transform(), {0, -100}, {800, 700}, "popup_frame", Color::white());
+  image("Pill", frame->transform(), {0, 150}, {420, 90}, "panel_pill", Color(0.8f, 0.9f, 1, 1));
+  GameObject* label = GameObject::CreateWith<RectTransform>("Title", frame->transform());
+  dynamic_cast<RectTransform*>(label->transform())->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -80},
+                                                              {700, 120});
+  auto* title = label->AddComponent<Text>();
+  title->fontSize = 72;
+  title->bold = true;
+  title->alignment = TextAnchor::MiddleCenter;
+  title->set_text("Extra tube");
+  label->AddComponent<Outline>()->effectColor = Color::FromBytes(0x10, 0x14, 0x3A);
+  text_->gameObject()->AddComponent<Outline>()->effectColor = Color::FromBytes(0x60, 0x10, 0x10);
+  ball_->set_color(Color(1, 0.7f, 0.7f, 1));  // a tinted sprite beneath the shade
+
+  for (int i = 0; i < 4; ++i) {
+    engine_->Frame(1.0 / 60.0);
+    scene_->Draw();
+    SDL_RenderFlush(renderer_);
+  }
+  EXPECT_GT(scene_->layers().pictures(), 0) << "the popup's canvas was not kept as a picture";
+  EXPECT_GT(scene_->variants().pixels(), 0) << "no variant was made";
+  Capture();
+  SDL_Surface* window = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0);
+  ASSERT_NE(window, nullptr);
+  int worst = 0, off = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 270; ++x) {
+      const uint8_t* p = static_cast<const uint8_t*>(window->pixels) + y * window->pitch + x * 4;
+      const int d = PixelAtScreen(float(x), float(479 - y)).DistanceTo({p[0], p[1], p[2], p[3]});
+      worst = std::max(worst, d);
+      off += d > 2;
+    }
+  SDL_FreeSurface(window);
+  EXPECT_LE(worst, 4);
+  EXPECT_LE(off, 270 * 480 / 500) << "more than a few pixels a level or two off";
 }
 
 // A picture stretched far past the output is trimmed to the texels that show; what shows is what the

@@ -1,5 +1,6 @@
 #include "engine/backend/sdl/DrawList.h"
 
+#include "engine/backend/sdl/LayerCache.h"
 #include "engine/backend/sdl/TextureVariants.h"
 
 #include <algorithm>
@@ -142,107 +143,191 @@ bool DrawList::Covers(const Command& c) const {
   return c.dx <= 0 && c.dy <= 0 && c.dx + c.dw >= float(width_) && c.dy + c.dh >= float(height_);
 }
 
-void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants) const {
+void DrawList::BeginLayer() {
+  Command c;
+  c.kind = Kind::Layer;
+  commands_.push_back(c);
+}
+
+void DrawList::EndLayer() {
+  Command c;
+  c.kind = Kind::LayerEnd;
+  commands_.push_back(c);
+}
+
+DrawList DrawList::Slice(size_t from, size_t to) const {
+  DrawList out;
+  out.width_ = width_;
+  out.height_ = height_;
+  out.background_ = background_;
+  out.texturesDestroyed_ = texturesDestroyed_;
+  for (size_t i = from; i < to && i < commands_.size(); ++i) {
+    Command c = commands_[i];
+    if (c.kind == Kind::Geometry) {
+      const int v = int(out.vertices_.size()), k = int(out.indices_.size());
+      out.vertices_.insert(out.vertices_.end(), vertices_.begin() + c.firstVertex,
+                           vertices_.begin() + c.firstVertex + c.vertices);
+      out.indices_.insert(out.indices_.end(), indices_.begin() + c.firstIndex,
+                          indices_.begin() + c.firstIndex + c.indices);
+      c.firstVertex = v;
+      c.firstIndex = k;
+    }
+    out.commands_.push_back(c);
+  }
+  return out;
+}
+
+std::vector<SDL_Rect> DrawList::Boxes() const {
+  // The rectangles the commands draw in, each cut to the output and its clip, gathered into boxes
+  // of rows that touch (a HUD's bar at the top and its buttons at the bottom are two boxes).
+  const SDL_Rect output{0, 0, width_, height_};
+  std::vector<SDL_Rect> rects;
+  SDL_Rect clip = output;
+  for (const Command& c : commands_) {
+    if (c.kind == Kind::Clip || c.kind == Kind::NoClip) {
+      const SDL_Rect r{c.x, c.y, c.w, c.h};
+      if (c.kind == Kind::NoClip || !SDL_IntersectRect(&output, &r, &clip)) clip = c.kind == Kind::NoClip ? output : SDL_Rect{};
+      continue;
+    }
+    if (c.kind == Kind::Layer || c.kind == Kind::LayerEnd) continue;
+    if (Covers(c) || (c.texture && c.blend != SDL_BLENDMODE_BLEND && c.blend != SDL_BLENDMODE_NONE)) return {};
+    float x0 = c.dx, y0 = c.dy, x1 = c.dx + c.dw, y1 = c.dy + c.dh;
+    if (c.kind == Kind::Geometry) {
+      x0 = y0 = 1e9f, x1 = y1 = -1e9f;
+      for (int k = 0; k < c.vertices; ++k) {
+        const SDL_FPoint& p = vertices_[size_t(c.firstVertex + k)].position;
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      }
+    }
+    const SDL_Rect r{int(std::floor(x0)) - 1, int(std::floor(y0)) - 1, int(std::ceil(x1 - x0)) + 3,
+                     int(std::ceil(y1 - y0)) + 3};
+    SDL_Rect seen;
+    if (SDL_IntersectRect(&r, &clip, &seen)) rects.push_back(seen);
+  }
+  std::sort(rects.begin(), rects.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
+  std::vector<SDL_Rect> boxes;
+  int64_t area = 0;
+  for (const SDL_Rect& r : rects) {
+    if (!boxes.empty() && r.y <= boxes.back().y + boxes.back().h + 8) {
+      SDL_UnionRect(&boxes.back(), &r, &boxes.back());
+    } else {
+      boxes.push_back(r);
+    }
+  }
+  for (const SDL_Rect& b : boxes) area += int64_t(b.w) * b.h;
+  // A layer over most of the screen is cheaper drawn than copied whole.
+  if (area * 10 > int64_t(width_) * height_ * 6) return {};
+  return boxes;
+}
+
+void DrawList::DrawCommand(SDL_Renderer* renderer, const Command& c, SDL_Texture* texture, bool variant,
+                           bool opaque, const SDL_Vertex* vertices, const Look* through) const {
+  const SDL_Rect rect{c.x, c.y, c.w, c.h};
+  const SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
+  const SDL_Color tint = variant ? SDL_Color{255, 255, 255, c.a} : SDL_Color{c.r, c.g, c.b, c.a};
+  const int flip = variant ? SDL_FLIP_NONE : c.flip;
+  const bool whole = variant || c.kind == Kind::CopyAll;
+  if (texture) {
+    const bool plain = opaque && c.a == 255 && c.kind != Kind::Geometry;
+    SDL_SetTextureBlendMode(texture, plain ? SDL_BLENDMODE_NONE : SDL_BlendMode(c.blend));
+    SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(texture, tint.a);
+  }
+  switch (c.kind) {
+    case Kind::Clip:
+      SDL_RenderSetClipRect(renderer, &rect);
+      break;
+    case Kind::NoClip:
+      SDL_RenderSetClipRect(renderer, nullptr);
+      break;
+    case Kind::Copy:
+    case Kind::CopyAll:
+      if (flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(renderer, texture, whole ? nullptr : &rect, &dst);
+      else
+        SDL_RenderCopyExF(renderer, texture, whole ? nullptr : &rect, &dst, 0, nullptr, SDL_RendererFlip(flip));
+      break;
+    case Kind::Geometry:
+      SDL_RenderGeometry(renderer, texture, vertices + c.firstVertex, c.vertices, indices_.data() + c.firstIndex,
+                         c.indices);
+      break;
+    case Kind::Fill:
+    case Kind::Outline: {
+      const SDL_Color color = through ? Mapped(tint, *through) : tint;
+      SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+      if (c.kind == Kind::Fill)
+        SDL_RenderFillRectF(renderer, &dst);
+      else
+        SDL_RenderDrawRectF(renderer, &dst);
+      break;
+    }
+    case Kind::Layer:
+    case Kind::LayerEnd:
+      break;
+  }
+}
+
+void DrawList::PlayOver(SDL_Renderer* renderer) const {
+  for (const Command& c : commands_) DrawCommand(renderer, c, c.texture, false, false, vertices_.data(), nullptr);
+}
+
+void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants, LayerCache* layers) const {
   if (variants && !variants->enabled()) variants = nullptr;
   // What an opaque cover (a screen-sized fill or plain copy) hides is not drawn at all; and the last
   // translucent screen-sized fill (a popup's shade) is folded into what it covers, when everything
   // beneath it can take it, so the screen is not blended over once more.
-  size_t first = 0, shade = commands_.size();
+  const size_t n = commands_.size();
+  size_t first = 0, shade = n;
   bool clipped = false;
-  for (size_t i = 0; i < commands_.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     const Command& c = commands_[i];
     if (c.kind == Kind::Clip) clipped = true;
     if (c.kind == Kind::NoClip) clipped = false;
-    if (clipped || !Covers(c)) continue;
+    if (clipped || !Covers(c) || c.kind == Kind::Layer || c.kind == Kind::LayerEnd) continue;
     const bool plainCopy = (c.kind == Kind::Copy || c.kind == Kind::CopyAll) && c.blend == SDL_BLENDMODE_NONE;
-    if (c.a == 255 && (c.kind == Kind::Fill || plainCopy)) first = i, shade = commands_.size();
+    if (c.a == 255 && (c.kind == Kind::Fill || plainCopy)) first = i, shade = n;
     else if (c.kind == Kind::Fill && c.a > 0) shade = i;
+  }
+
+  // What is drawn, in order: single commands, and layers kept as pictures.
+  struct Item {
+    size_t index = 0;
+    const LayerCache::Picture* layer = nullptr;
+    std::vector<SDL_Texture*> variants;  // beneath a folded shade: per box of a layer, or the one
+    std::vector<char> opaque;
+  };
+  std::vector<Item> items;
+  items.reserve(n - first);
+  auto single = [](size_t i) {
+    Item item;
+    item.index = i;
+    return item;
+  };
+  int slot = 0;
+  for (size_t i = first; i < n; ++i) {
+    if (commands_[i].kind != Kind::Layer) {
+      if (commands_[i].kind != Kind::LayerEnd) items.push_back(single(i));
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < n && commands_[end].kind != Kind::LayerEnd) ++end;
+    // A layer's part past the shade is kept; the shade and what comes before it in the layer are not.
+    const size_t from = shade > i && shade < end ? shade + 1 : i + 1;
+    const LayerCache::Picture* picture =
+        layers && variants && from < end ? layers->Get(slot, Slice(from, end)) : nullptr;
+    ++slot;
+    if (!picture) continue;  // its commands are drawn one by one
+    for (size_t k = i + 1; k < from; ++k) items.push_back(single(k));
+    Item item = single(from);
+    item.layer = picture;
+    items.push_back(item);
+    i = end;
   }
 
   Look folded;  // the shade's look, once it is folded
   bool fold = false;
-  std::vector<SDL_Texture*> foldedTextures;  // per command beneath the shade: its variant
-  std::vector<char> foldedOpaque;            // and whether that has no texel to see through
   std::vector<SDL_Vertex> foldedVertices;
-  // Draws commands [from, to), those beneath a folded shade through it.
-  auto play = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-      const Command& c = commands_[i];
-      if (fold && i == shade) continue;
-      const bool beneath = fold && i < shade;
-      SDL_Texture* texture = c.texture;
-      SDL_Color tint{c.r, c.g, c.b, c.a};
-      const SDL_Rect rect{c.x, c.y, c.w, c.h};
-      const SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
-      int flip = c.flip;
-      int blend = c.blend;
-      bool whole = c.kind == Kind::CopyAll;  // the texture is drawn whole
-      if (beneath && texture) {
-        texture = foldedTextures[i];
-        if (foldedOpaque[i] && c.a == 255 && c.kind != Kind::Geometry) blend = SDL_BLENDMODE_NONE;
-        tint = {255, 255, 255, c.a};
-        whole = true;
-        flip = SDL_FLIP_NONE;
-      } else if ((c.kind == Kind::Copy || c.kind == Kind::CopyAll) && variants && Whole(c.dw) && Whole(c.dh)) {
-        // A tinted, stretched or mirrored copy: its variant, if one is ready, is copied as it is.
-        int sw = c.w, sh = c.h;
-        if (c.kind == Kind::CopyAll) SDL_QueryTexture(c.texture, nullptr, nullptr, &sw, &sh);
-        const int w = int(std::round(c.dw)), h = int(std::round(c.dh));
-        const Look look{c.r, c.g, c.b};
-        bool opaque = false;
-        if (!look.plain() || w != sw || h != sh || c.flip != SDL_FLIP_NONE)
-          if (SDL_Texture* v =
-                  variants->Get(c.texture, c.kind == Kind::Copy ? &rect : nullptr, w, h, c.flip, look, &opaque)) {
-            texture = v;
-            if (opaque && c.a == 255) blend = SDL_BLENDMODE_NONE;
-            tint = {255, 255, 255, c.a};
-            whole = true;
-            flip = SDL_FLIP_NONE;
-          }
-      }
-      if (texture) {
-        SDL_SetTextureBlendMode(texture, SDL_BlendMode(blend));
-        SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
-        SDL_SetTextureAlphaMod(texture, tint.a);
-      }
-      switch (c.kind) {
-        case Kind::Clip:
-          SDL_RenderSetClipRect(renderer, &rect);
-          break;
-        case Kind::NoClip:
-          SDL_RenderSetClipRect(renderer, nullptr);
-          break;
-        case Kind::Copy:
-        case Kind::CopyAll:
-          if (flip == SDL_FLIP_NONE)
-            SDL_RenderCopyF(renderer, texture, whole ? nullptr : &rect, &dst);
-          else
-            SDL_RenderCopyExF(renderer, texture, whole ? nullptr : &rect, &dst, 0, nullptr, SDL_RendererFlip(flip));
-          break;
-        case Kind::Geometry:
-          SDL_RenderGeometry(renderer, texture, (beneath ? foldedVertices : vertices_).data() + c.firstVertex,
-                             c.vertices, indices_.data() + c.firstIndex, c.indices);
-          break;
-        case Kind::Fill:
-        case Kind::Outline: {
-          const SDL_Color color = beneath ? Mapped(tint, folded) : tint;
-          SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
-          if (c.kind == Kind::Fill)
-            SDL_RenderFillRectF(renderer, &dst);
-          else
-            SDL_RenderDrawRectF(renderer, &dst);
-          break;
-        }
-      }
-    }
-  };
-  auto clear = [&](SDL_Color bg) {
-    SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(renderer);
-  };
-
-  SDL_RenderSetClipRect(renderer, nullptr);
-  if (variants && shade < commands_.size()) {
+  if (variants && shade < n) {
     const Command& s = commands_[shade];
     const uint8_t k = uint8_t(255 - s.a);
     const Look look{k, k, k, Mul(s.r, s.a), Mul(s.g, s.a), Mul(s.b, s.a)};
@@ -256,24 +341,34 @@ void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants) const {
       return c.vertices > 0;
     };
     bool foldable = true;
-    for (size_t i = first; i < shade && foldable; ++i) {
-      const Command& c = commands_[i];
+    for (const Item& item : items) {
+      if (item.index >= shade || !foldable) break;
+      const Command& c = commands_[item.index];
+      if (item.layer) continue;
       if (c.kind == Kind::Copy || c.kind == Kind::CopyAll) foldable = Whole(c.dw) && Whole(c.dh);
       if (c.kind == Kind::Geometry && c.texture) foldable = oneColour(c);
     }
-    if (foldable) {
-      foldedTextures.assign(shade, nullptr);
-      foldedOpaque.assign(shade, false);
-      foldedVertices = vertices_;
-    }
-    for (size_t i = first; i < shade && foldable; ++i) {
-      const Command& c = commands_[i];
-      if (c.kind == Kind::Copy || c.kind == Kind::CopyAll) {
+    if (foldable) foldedVertices = vertices_;
+    // Every variant is asked for in each frame, so that all get made; the shade folds once they are.
+    bool ready = foldable;
+    for (Item& item : items) {
+      if (item.index >= shade || !foldable) break;
+      const Command& c = commands_[item.index];
+      bool opaque = false;
+      if (item.layer) {
+        for (const SDL_Rect& box : item.layer->boxes) {
+          item.variants.push_back(
+              variants->Get(item.layer->texture, &box, box.w, box.h, SDL_FLIP_NONE, look, &opaque));
+          item.opaque.push_back(opaque);
+          ready = ready && item.variants.back();
+        }
+      } else if (c.kind == Kind::Copy || c.kind == Kind::CopyAll) {
         const SDL_Rect src{c.x, c.y, c.w, c.h};
-        bool opaque = false;
-        foldedTextures[i] = variants->Get(c.texture, c.kind == Kind::Copy ? &src : nullptr, int(std::round(c.dw)),
-                                          int(std::round(c.dh)), c.flip, Through(c.r, c.g, c.b, look), &opaque);
-        foldedOpaque[i] = opaque;
+        item.variants.push_back(variants->Get(c.texture, c.kind == Kind::Copy ? &src : nullptr,
+                                              int(std::round(c.dw)), int(std::round(c.dh)), c.flip,
+                                              Through(c.r, c.g, c.b, look), &opaque));
+        item.opaque.push_back(opaque);
+        ready = ready && item.variants.back();
       } else if (c.kind == Kind::Geometry) {
         SDL_Vertex* v = foldedVertices.data() + c.firstVertex;
         if (!c.texture) {
@@ -282,21 +377,69 @@ void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants) const {
         }
         int tw = 0, th = 0;
         SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
-        foldedTextures[i] = variants->Get(c.texture, nullptr, tw, th, SDL_FLIP_NONE,
-                                          Through(Mul(v[0].color.r, c.r), Mul(v[0].color.g, c.g),
-                                                  Mul(v[0].color.b, c.b), look));
+        item.variants.push_back(variants->Get(c.texture, nullptr, tw, th, SDL_FLIP_NONE,
+                                              Through(Mul(v[0].color.r, c.r), Mul(v[0].color.g, c.g),
+                                                      Mul(v[0].color.b, c.b), look)));
+        item.opaque.push_back(false);
+        ready = ready && item.variants.back();
         for (int j = 0; j < c.vertices; ++j) v[j].color = {255, 255, 255, v[j].color.a};
       }
     }
-    // Every variant is asked for in each frame, so that all get made; the shade folds once they are.
-    for (size_t i = first; i < shade && foldable; ++i)
-      if (commands_[i].texture && commands_[i].kind != Kind::Fill && commands_[i].kind != Kind::Outline)
-        foldable = foldedTextures[i] != nullptr;
-    fold = foldable;
+    fold = ready;
     folded = look;
   }
-  if (first == 0) clear(fold ? Mapped(background_, folded) : background_);
-  play(first, commands_.size());
+
+  SDL_RenderSetClipRect(renderer, nullptr);
+  if (first == 0) {
+    const SDL_Color bg = fold ? Mapped(background_, folded) : background_;
+    SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer);
+  }
+  for (const Item& item : items) {
+    if (fold && item.index == shade) continue;
+    const bool beneath = fold && item.index < shade;
+    const SDL_Vertex* vertices = beneath ? foldedVertices.data() : vertices_.data();
+    if (item.layer) {
+      // The picture of a layer, box by box (through the shade: its variants).
+      for (size_t b = 0; b < item.layer->boxes.size(); ++b) {
+        const SDL_Rect& box = item.layer->boxes[b];
+        Command c;
+        c.kind = Kind::Copy;
+        c.blend = SDL_BLENDMODE_BLEND;
+        c.r = c.g = c.b = c.a = 255;
+        c.x = box.x, c.y = box.y, c.w = box.w, c.h = box.h;
+        c.dx = float(box.x), c.dy = float(box.y), c.dw = float(box.w), c.dh = float(box.h);
+        if (beneath)
+          DrawCommand(renderer, c, item.variants[b], true, item.opaque[b], vertices, nullptr);
+        else
+          DrawCommand(renderer, c, item.layer->texture, false, false, vertices, nullptr);
+      }
+      continue;
+    }
+    const Command& c = commands_[item.index];
+    if (beneath) {
+      DrawCommand(renderer, c, item.variants.empty() ? c.texture : item.variants[0], !item.variants.empty(),
+                  !item.opaque.empty() && item.opaque[0], vertices, &folded);
+      continue;
+    }
+    // A tinted, stretched or mirrored copy: its variant, if one is ready, is copied as it is.
+    if ((c.kind == Kind::Copy || c.kind == Kind::CopyAll) && variants && Whole(c.dw) && Whole(c.dh)) {
+      int sw = c.w, sh = c.h;
+      if (c.kind == Kind::CopyAll) SDL_QueryTexture(c.texture, nullptr, nullptr, &sw, &sh);
+      const int w = int(std::round(c.dw)), h = int(std::round(c.dh));
+      const Look look{c.r, c.g, c.b};
+      bool opaque = false;
+      if (!look.plain() || w != sw || h != sh || c.flip != SDL_FLIP_NONE) {
+        const SDL_Rect src{c.x, c.y, c.w, c.h};
+        if (SDL_Texture* v =
+                variants->Get(c.texture, c.kind == Kind::Copy ? &src : nullptr, w, h, c.flip, look, &opaque)) {
+          DrawCommand(renderer, c, v, true, opaque, vertices, nullptr);
+          continue;
+        }
+      }
+    }
+    DrawCommand(renderer, c, c.texture, false, false, vertices, nullptr);
+  }
 }
 
 }  // namespace engine

@@ -8,12 +8,15 @@
 // never the same.
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/backend/sdl/TextureVariants.h"
+
 namespace engine {
 
-class TextureVariants;
+class LayerCache;
 
 class DrawList {
  public:
@@ -31,17 +34,28 @@ class DrawList {
                 int indexCount, SDL_Color tint, SDL_BlendMode blend);
   void FillRect(const SDL_FRect& rect, SDL_Color color);
   void OutlineRect(const SDL_FRect& rect, SDL_Color color);
+  // What is drawn between the two (a UI canvas) is one layer, which may be kept as one picture.
+  void BeginLayer();
+  void EndLayer();
 
   // Whether playing this list would draw exactly what playing `other` drew.
   bool SameAs(const DrawList& other) const;
   // With `variants`, tinted, stretched and mirrored copies, and what lies beneath a screen-sized
-  // shade, are drawn from ready-made variants where there are some: the same picture (within a
-  // level of rounding), only faster.
-  void Play(SDL_Renderer* renderer, TextureVariants* variants = nullptr) const;
+  // shade, are drawn from ready-made variants where there are some, and with `layers` too, layers
+  // that stay the same from their pictures: the same picture (within a level or two of rounding),
+  // only faster.
+  void Play(SDL_Renderer* renderer, TextureVariants* variants = nullptr, LayerCache* layers = nullptr) const;
+  // Draws the commands over what the renderer holds (no clearing, nothing ready-made).
+  void PlayOver(SDL_Renderer* renderer) const;
+  // A list of the commands [from, to) (same size and textures).
+  DrawList Slice(size_t from, size_t to) const;
+  // The boxes the commands draw in (rows that touch make one box); none where keeping them as a
+  // picture would not pay (they cover most of the output, or blend otherwise than over it).
+  std::vector<SDL_Rect> Boxes() const;
   int commandCount() const { return int(commands_.size()); }
 
  private:
-  enum class Kind : uint8_t { Clip, NoClip, Copy, CopyAll, Geometry, Fill, Outline };
+  enum class Kind : uint8_t { Clip, NoClip, Copy, CopyAll, Geometry, Fill, Outline, Layer, LayerEnd };
   // Plain numbers only, so that two commands compare member by member.
   struct Command {
     Kind kind = Kind::NoClip;
@@ -56,6 +70,10 @@ class DrawList {
   static void Tint(Command& c, SDL_Color color);
   // Whether the command's destination covers the whole output.
   bool Covers(const Command& c) const;
+  // Draws one command from `texture`: its own, or a `variant` (drawn whole and as it is; `opaque`:
+  // without blending). Fills and outlines are seen `through` a shade if one is given.
+  void DrawCommand(SDL_Renderer* renderer, const Command& c, SDL_Texture* texture, bool variant, bool opaque,
+                   const SDL_Vertex* vertices, const TextureVariants::Look* through) const;
 
   int width_ = 0, height_ = 0;
   SDL_Color background_{0, 0, 0, 255};

@@ -86,7 +86,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const SpriteCache::Options&
     : renderer_(renderer),
       sprites_(renderer, pictures),
       texts_(renderer, FontLibrary::Shared()),
-      variants_(renderer) {
+      variants_(renderer),
+      layers_(renderer, &variants_) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   UseFontMetrics();
 }
@@ -124,8 +125,9 @@ bool SceneRenderer::Draw(bool onlyIfChanged) {
       variantsOf_ = destroyed;
     }
     variants_.BeginFrame();
-    list_.Play(renderer_, &variants_);
+    list_.Play(renderer_, &variants_, &layers_);
     variants_.EndFrame();
+    layers_.EndFrame();
     std::swap(list_, last_);
     invalid_ = false;
   }
@@ -428,23 +430,28 @@ void SceneRenderer::DrawUi() {
   Canvas::ForceUpdateCanvases();  // a picture may be taken at a size the canvases have not seen
   const Affine toOutput = ScreenToOutput(width_, height_);
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-    for (Graphic* g : (*it)->GraphicsInDrawOrder()) {
-      if (!g->isActiveAndEnabled()) continue;
-      const std::optional<Rect> clip = g->ClipRect();
-      if (!g->IsDrawnWithin(clip)) continue;
-      if (clip) {
-        if (clip->width <= 0 || clip->height <= 0) continue;
-        float x0, y0, x1, y1;
-        toOutput.Apply(clip->x, clip->yMax(), &x0, &y0);
-        toOutput.Apply(clip->xMax(), clip->y, &x1, &y1);
-        SDL_Rect r{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1 - x0)),
-                   int(std::ceil(y1 - y0))};
-        list_.Clip(&r);
-      }
-      if (auto* image = dynamic_cast<const Image*>(g)) DrawImage(*image);
-      if (auto* text = dynamic_cast<const Text*>(g)) DrawText(*text);
-      if (clip) list_.Clip(nullptr);
+    list_.BeginLayer();
+    DrawCanvas(**it, toOutput);
+    list_.EndLayer();
+  }
+}
+
+void SceneRenderer::DrawCanvas(Canvas& canvas, const Affine& toOutput) {
+  for (Graphic* g : canvas.GraphicsInDrawOrder()) {
+    if (!g->isActiveAndEnabled()) continue;
+    const std::optional<Rect> clip = g->ClipRect();
+    if (!g->IsDrawnWithin(clip)) continue;
+    if (clip) {
+      if (clip->width <= 0 || clip->height <= 0) continue;
+      float x0, y0, x1, y1;
+      toOutput.Apply(clip->x, clip->yMax(), &x0, &y0);
+      toOutput.Apply(clip->xMax(), clip->y, &x1, &y1);
+      SDL_Rect r{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1 - x0)), int(std::ceil(y1 - y0))};
+      list_.Clip(&r);
     }
+    if (auto* image = dynamic_cast<const Image*>(g)) DrawImage(*image);
+    if (auto* text = dynamic_cast<const Text*>(g)) DrawText(*text);
+    if (clip) list_.Clip(nullptr);
   }
 }
 

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "engine/backend/sdl/DrawList.h"
+#include "engine/backend/sdl/LayerCache.h"
 #include "engine/backend/sdl/SpriteCache.h"
 #include "engine/backend/sdl/TextRenderer.h"
 #include "engine/backend/sdl/TextureVariants.h"
 
 namespace engine {
 
+class Canvas;
 class Image;
 class ParticleSystem;
 class SpriteRenderer;
@@ -53,6 +55,7 @@ class SceneRenderer {
   SpriteCache& sprites() { return sprites_; }
   TextRenderer& texts() { return texts_; }
   TextureVariants& variants() { return variants_; }
+  LayerCache& layers() { return layers_; }
   const Stats& stats() const { return stats_; }
   SDL_Renderer* renderer() const { return renderer_; }
 
@@ -64,6 +67,7 @@ class SceneRenderer {
   void DrawSprite(const SpriteRenderer& sr, const Affine& worldToScreen);
   void DrawParticles(const ParticleSystem& ps, const Affine& worldToScreen);
   void DrawUi();
+  void DrawCanvas(Canvas& canvas, const Affine& toOutput);
   void DrawImage(const Image& image);
   void DrawText(const Text& text);
   // `snapToTexture`: a whole texture drawn within a pixel of its size is copied pixel for pixel.
@@ -84,6 +88,7 @@ class SceneRenderer {
   SpriteCache sprites_;
   TextRenderer texts_;
   TextureVariants variants_;
+  LayerCache layers_;
   int64_t variantsOf_ = 0;  // the count of textures destroyed when the variants were made
   Stats stats_;
   int width_ = 0, height_ = 0;  // the output's size in this frame

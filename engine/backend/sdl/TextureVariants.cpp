@@ -36,6 +36,20 @@ void TextureVariants::Clear() {
   pixels_ = 0;
 }
 
+void TextureVariants::Forget(SDL_Texture* texture) {
+  for (auto it = variants_.begin(); it != variants_.end();) {
+    if (it->first.texture != texture) {
+      ++it;
+      continue;
+    }
+    if (it->second.made) {
+      pixels_ -= int64_t(it->first.w) * it->first.h;
+      SDL_DestroyTexture(it->second.made);
+    }
+    it = variants_.erase(it);
+  }
+}
+
 SDL_Texture* TextureVariants::Get(SDL_Texture* texture, const SDL_Rect* src, int w, int h, int flip, Look look,
                                   bool* opaque) {
   Key key{texture, 0, 0, -1, -1, w, h, flip, look};

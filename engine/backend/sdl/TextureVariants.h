@@ -49,8 +49,10 @@ class TextureVariants {
   // Call around every frame drawn: variants not asked for in a while are freed.
   void BeginFrame();
   void EndFrame();
-  // Frees every variant (textures they were made from may be gone).
+  // Frees every variant (textures they were made from may be gone), or those of one texture (it is
+  // about to change or go).
   void Clear();
+  void Forget(SDL_Texture* texture);
 
   int count() const { return int(variants_.size()); }
   int64_t pixels() const { return pixels_; }
