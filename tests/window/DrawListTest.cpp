@@ -169,6 +169,15 @@ TEST_F(DrawListTest, FramesDrawnFromKeptPicturesLookLikeAFrameDrawnAfresh) {
   }
   EXPECT_GT(scene_->layers().pictures(), 0) << "the popup's canvas was not kept as a picture";
   EXPECT_GT(scene_->variants().pixels(), 0) << "no variant was made";
+  // A canvas that comes later (the win screen's) takes a layer of its own, while the kept ones stay.
+  GameObject* later = GameObject::CreateWith<RectTransform>("Later");
+  later->AddComponent<Canvas>()->sortingOrder = 40;
+  image("Badge", later->transform(), {300, 600}, {160, 90}, "panel_pill", Color::white());
+  for (int i = 0; i < 3; ++i) {
+    engine_->Frame(1.0 / 60.0);
+    scene_->Draw();
+    SDL_RenderFlush(renderer_);
+  }
   Capture();
   SDL_Surface* window = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0);
   ASSERT_NE(window, nullptr);

@@ -184,9 +184,13 @@ std::vector<SDL_Rect> DrawList::Boxes() const {
   std::vector<SDL_Rect> rects;
   SDL_Rect clip = output;
   for (const Command& c : commands_) {
-    if (c.kind == Kind::Clip || c.kind == Kind::NoClip) {
+    if (c.kind == Kind::NoClip) {
+      clip = output;
+      continue;
+    }
+    if (c.kind == Kind::Clip) {
       const SDL_Rect r{c.x, c.y, c.w, c.h};
-      if (c.kind == Kind::NoClip || !SDL_IntersectRect(&output, &r, &clip)) clip = c.kind == Kind::NoClip ? output : SDL_Rect{};
+      if (!SDL_IntersectRect(&output, &r, &clip)) clip = SDL_Rect{};
       continue;
     }
     if (c.kind == Kind::Layer || c.kind == Kind::LayerEnd) continue;

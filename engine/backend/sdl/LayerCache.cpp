@@ -11,7 +11,7 @@ constexpr int64_t kIdleFrames = 600;
 }  // namespace
 
 LayerCache::~LayerCache() {
-  for (Slot& s : slots_) Free(s);
+  for (auto& s : slots_) Free(*s);
   if (scratch_) SDL_DestroyTexture(scratch_);
 }
 
@@ -25,13 +25,13 @@ void LayerCache::Free(Slot& s) {
 }
 
 int LayerCache::pictures() const {
-  return int(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.ready; }));
+  return int(std::count_if(slots_.begin(), slots_.end(), [](const auto& s) { return s->ready; }));
 }
 
 const LayerCache::Picture* LayerCache::Get(int slot, const DrawList& layer) {
   if (slot < 0) return nullptr;
-  if (slot >= int(slots_.size())) slots_.resize(size_t(slot) + 1);
-  Slot& s = slots_[size_t(slot)];
+  while (int(slots_.size()) <= slot) slots_.push_back(std::make_unique<Slot>());
+  Slot& s = *slots_[size_t(slot)];
   s.lastUsed = frame_;
   if (s.known && layer.SameAs(s.seen)) {
     if (s.ready) return &s.picture;
@@ -106,11 +106,11 @@ bool LayerCache::Make(Slot& s) {
 
 void LayerCache::EndFrame() {
   ++frame_;
-  for (Slot& s : slots_)
-    if (s.known && frame_ - s.lastUsed > kIdleFrames) {
-      Free(s);
-      s.seen = DrawList();
-      s.known = false;
+  for (auto& s : slots_)
+    if (s->known && frame_ - s->lastUsed > kIdleFrames) {
+      Free(*s);
+      s->seen = DrawList();
+      s->known = false;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/backend/sdl/DrawList.h"
@@ -49,7 +50,7 @@ class LayerCache {
 
   SDL_Renderer* renderer_;
   TextureVariants* variants_;  // told when a picture changes, so no variant of the old one is used
-  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<Slot>> slots_;  // by address: a picture handed out stays put as slots are added
   SDL_Texture* scratch_ = nullptr;  // where a layer is drawn before it is divided out
   int scratchW_ = 0, scratchH_ = 0;
   int64_t frame_ = 0;
