@@ -161,7 +161,11 @@ menu() {
     --script "$work/$1.script" >"$work/$1.log" 2>&1 || { cat "$work/$1.log"; exit 1; }
 }
 # From a level to the start screen (the game enters the current level once the services answer).
-to_start="wait-loaded
+# The profile is past the first levels' tutorials and short of the hint tutorial's (level 10 on),
+# which keep the player in their level until played.
+to_start="progress max-level 9
+progress level 6
+wait-loaded
 frames 5
 popup backtomenu
 frames 5

@@ -128,13 +128,14 @@ HouseAdsOverlay* HouseAdsOverlay::Build() {
       ->wrap = false;
   overlay->card = shade->gameObject();
 
-  // Where the audio logo is drawn: a dark rounded panel above the banner, right side.
-  engine::RectTransform* logo = Rect(kAudioLogoName, rootRect, {-170, 380}, {260, 260}, {1, 0});
+  // Where the audio logo is drawn: a small dark panel in the right corner just above the game
+  // screen's bottom buttons, clear of the pause button and of the banner.
+  engine::RectTransform* logo = Rect(kAudioLogoName, rootRect, {-110, 460}, {180, 180}, {1, 0});
   ArtImage(logo, "panel_dark", true, Color::black())->raycastTarget = false;
   overlay->audioLogoRect = logo;
-  Picture("Logo", logo, {0, 30}, {150, 150});
+  Picture("Logo", logo, {0, 20}, {104, 104});
   SetSprite(logo->GetChild(0)->gameObject()->GetComponent<engine::Image>(), "ball_set1_blue");
-  Label(Rect("Caption", logo, {0, -90}, {240, 60}), "Ball Sort", 36, Color::white());
+  Label(Rect("Caption", logo, {0, -62}, {168, 40}), "Ball Sort", 28, Color::white());
   overlay->audioLogo = logo->gameObject();
 
   strip->gameObject()->SetActive(false);

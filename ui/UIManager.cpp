@@ -57,6 +57,8 @@ const Color kWhite{1, 1, 1, 1};
 const Color kRed{1, 0, 0, 1};
 // Dark ink behind counts and the HUD's own labels.
 const Color kHudOutline = Color::FromBytes(0x10, 0x14, 0x3A);
+// Where the tutorial's helper text sits on its panel when a ball is shown at its left.
+constexpr engine::Vector2 kHelperTextBeside{56, 0};
 
 // ---- building blocks --------------------------------------------------------------------------------
 
@@ -319,12 +321,13 @@ UIManager* UIManager::Build() {
   RectTransform* tutorial = CanvasRoot(kTutorialName, kTutorialOrder);
   ui->tutorialCanvas_ = tutorial->gameObject();
   {
-    RectTransform* line = At("TutorialLine", tutorial, {0.5f, 1}, {0, -330}, {940, 150});
+    // Low enough to clear the top bar, short enough to clear the rims of a top row of tubes.
+    RectTransform* line = At("TutorialLine", tutorial, {0.5f, 1}, {0, -315}, {940, 120});
     Picture(line, "panel_dark", true);
-    RectTransform* ballRect = Rect("TutorialBall", line, {-382, 0}, {104, 104});
+    RectTransform* ballRect = Rect("TutorialBall", line, {-390, 0}, {92, 92});
     ui->TutorialHelperImage = Picture(ballRect, "ball_set1_orange");
     ballRect->gameObject()->SetActive(false);
-    ui->TutorialHelperTxt = FittedLabel(Rect("TutorialText", line, {56, 0}, {760, 110}), "", 48, kWhite);
+    ui->TutorialHelperTxt = FittedLabel(Rect("TutorialText", line, kHelperTextBeside, {760, 96}), "", 48, kWhite);
     ui->TutorialHelperTxt->gameObject()->SetActive(false);
     ui->tutorialLine_ = line->gameObject();
     line->gameObject()->SetActive(false);
@@ -1071,7 +1074,13 @@ void UIManager::OnHelperTutActive(bool shouldSelectBall, std::shared_ptr<const e
   SetShownOf(TutorialHelperTxt, true);
   SetShownOf(TutorialHelperImage, true);
   helperKey_ = shouldSelectBall ? TutBallSelected : TutBallMove;
-  if (engine::Text* t = TutorialHelperTxt.get()) t->set_text(Tr(helperKey_));
+  if (engine::Text* t = TutorialHelperTxt.get()) {
+    t->set_text(Tr(helperKey_));
+    if (auto* rt = t->rectTransform()) {
+      rt->set_anchoredPosition(kHelperTextBeside);
+      rt->set_sizeDelta({760, 96});
+    }
+  }
   if (ballSprite)
     if (engine::Image* image = TutorialHelperImage.get()) image->sprite = std::move(ballSprite);
 }
@@ -1081,7 +1090,14 @@ void UIManager::OnHelperHintTutActive() {
   SetShownOf(TutorialHelperTxt, true);
   SetShownOf(TutorialHelperImage, false);
   helperKey_.clear();
-  if (engine::Text* t = TutorialHelperTxt.get()) t->set_text(TutHint);
+  if (engine::Text* t = TutorialHelperTxt.get()) {
+    t->set_text(TutHint);
+    // No ball beside it: the line is centred on the panel.
+    if (auto* rt = t->rectTransform()) {
+      rt->set_anchoredPosition({0, 0});
+      rt->set_sizeDelta({880, 96});
+    }
+  }
 }
 
 engine::Transform* UIManager::GetHintObject() const {
