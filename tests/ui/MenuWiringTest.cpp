@@ -231,6 +231,13 @@ TEST_F(MenuWiringTest, TheShopOpensFromTheStartScreenAndALanguageChosenRelabelsE
   engine::Localization::SetSelectedLocale(std::string_view("fr"));
   EXPECT_EQ(ballsTab->text(), Tr("ShopBalls"));
   EXPECT_NE(ballsTab->text(), "Balls");
+  // Escape closes the shop as its close button does.
+  engine::Input::InjectKey(engine::KeyCode::Escape, true);
+  Frames(1);
+  engine::Input::InjectKey(engine::KeyCode::Escape, false);
+  Frames(1);
+  EXPECT_FALSE(shop->isOpen());
+  EXPECT_TRUE(ui()->menuGemsTxt->gameObject()->activeInHierarchy());
 }
 
 }  // namespace
