@@ -30,6 +30,7 @@
 
 #include "puzzle/ExactSolver.h"
 #include "tests/window/ChildProcess.h"
+#include "tests/window/GameWindow.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -41,16 +42,6 @@ const std::string kAssets = std::string(BALLSORT_SOURCE_DIR) + "/assets";
 // The whole run must end inside ctest's limit for it (480 s): about two minutes on a quiet machine,
 // far more with the sanitizers on a machine busy with the rest of the suite.
 constexpr double kRunSeconds = 400;
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
 
 class WindowPlaythrough : public ::testing::Test {
  public:
@@ -91,29 +82,8 @@ class WindowPlaythrough : public ::testing::Test {
                                  dir_ + "/config.json", "--script", dir_ + "/dumps.script", "--seed", "1"},
         env, dir_ + "/game.log");
     ASSERT_TRUE(game_->started());
-    std::string previous;
-    for (int i = 0; i < 300 && window_.empty(); ++i) {
-      Sleep(0.1);
-      if (Log().find("window: ") == std::string::npos) continue;
-      std::istringstream ids(Shell("xdotool search --onlyvisible --name '^Ball Sort$' 2>/dev/null"));
-      std::string id, last;
-      while (ids >> id) last = id;
-      if (!last.empty() && last == previous) {
-        Geometry(last);
-        if (width_ > 0) window_ = last;
-      }
-      previous = last;
-    }
+    window_ = FindGameWindow([this] { return Log(); }, &width_, &height_);
     ASSERT_FALSE(window_.empty()) << "no window appeared; the game said:\n" << Log();
-  }
-
-  void Geometry(const std::string& window) {
-    width_ = height_ = 0;
-    std::istringstream g(Shell("xdotool getwindowgeometry --shell " + window + " 2>/dev/null"));
-    for (std::string line; std::getline(g, line);) {
-      if (line.rfind("WIDTH=", 0) == 0) width_ = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) height_ = std::stoi(line.substr(7));
-    }
   }
 
   std::string DumpFile() const { return dir_ + "/dump.json"; }

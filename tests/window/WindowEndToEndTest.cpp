@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/window/ChildProcess.h"
+#include "tests/window/GameWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -35,16 +36,6 @@ namespace {
 
 const std::string kGame = std::string(BALLSORT_BINARY_DIR) + "/app/ballsort";
 const std::string kAssets = std::string(BALLSORT_SOURCE_DIR) + "/assets";
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
 
 nlohmann::json ReadJson(const std::string& file) {
   std::ifstream in(file);
@@ -115,21 +106,7 @@ class WindowEndToEnd : public ::testing::Test {
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     game_ = std::make_unique<Child>(args, env, dir_ + "/game.log");
     ASSERT_TRUE(game_->started());
-    // The window is looked for once the game says it draws: making the renderer may replace the first
-    // window with another one, so an id is taken only when two looks a moment apart agree on it.
-    std::string previous;
-    for (int i = 0; i < 300 && window_.empty(); ++i) {
-      Sleep(0.1);
-      if (Log().find("window: ") == std::string::npos) continue;
-      std::istringstream ids(Shell("xdotool search --onlyvisible --name '^Ball Sort$' 2>/dev/null"));
-      std::string id, last;
-      while (ids >> id) last = id;
-      if (!last.empty() && last == previous) {
-        Geometry(last);
-        if (width_ > 0) window_ = last;
-      }
-      previous = last;
-    }
+    window_ = FindGameWindow([this] { return Log(); }, &width_, &height_);
     ASSERT_FALSE(window_.empty()) << "no window appeared; the game said:\n" << Log();
     ASSERT_GT(width_, 0);
     ASSERT_GT(height_, width_) << "the window is not portrait";
@@ -144,16 +121,6 @@ class WindowEndToEnd : public ::testing::Test {
     layout_ = ReadJson(dir_ + "/layout.json");
     ASSERT_NE(FindObjectInDump(layout_, "Main Camera"), nullptr);
     Sleep(1.5);  // the board is built in the first frames
-  }
-
-  // The window's size into width_ and height_; 0 when it cannot be read (the window is gone).
-  void Geometry(const std::string& window) {
-    width_ = height_ = 0;
-    std::istringstream g(Shell("xdotool getwindowgeometry --shell " + window + " 2>/dev/null"));
-    for (std::string line; std::getline(g, line);) {
-      if (line.rfind("WIDTH=", 0) == 0) width_ = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) height_ = std::stoi(line.substr(7));
-    }
   }
 
   // A click with the real pointer onto the centre of a tube's hit area.
