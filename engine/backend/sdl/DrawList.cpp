@@ -416,7 +416,7 @@ void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants, LayerCach
         if (beneath)
           DrawCommand(renderer, c, item.variants[b], true, item.opaque[b], vertices, nullptr);
         else
-          DrawCommand(renderer, c, item.layer->texture, false, false, vertices, nullptr);
+          DrawCommand(renderer, c, item.layer->texture, false, item.layer->opaque[b], vertices, nullptr);
       }
       continue;
     }

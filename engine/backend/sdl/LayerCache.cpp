@@ -91,6 +91,7 @@ bool LayerCache::Make(Slot& s) {
         }
       }
       ok = SDL_UpdateTexture(s.picture.texture, &box, texels.data(), box.w * 4) == 0;
+      Split(box, texels, s.picture);
     }
     SDL_SetRenderTarget(renderer_, output);
   }
@@ -99,9 +100,61 @@ bool LayerCache::Make(Slot& s) {
     Free(s);
     return false;
   }
-  s.picture.boxes = std::move(boxes);
   s.ready = true;
   return true;
+}
+
+void LayerCache::Split(const SDL_Rect& box, const std::vector<Uint32>& texels, Picture& picture) {
+  // Tiles of a box, each clear, opaque or in between; runs of one kind along a row of tiles, and
+  // the same run in the rows below, make one rectangle. Clear ones are left out.
+  constexpr int kTile = 16;
+  const int columns = (box.w + kTile - 1) / kTile, rows = (box.h + kTile - 1) / kTile;
+  enum Kind : char { kClear, kMixed, kOpaque };
+  auto kindOf = [&](int tx, int ty) {
+    bool clear = true, opaque = true;
+    for (int y = ty * kTile; y < std::min(box.h, (ty + 1) * kTile); ++y)
+      for (int x = tx * kTile; x < std::min(box.w, (tx + 1) * kTile); ++x) {
+        const Uint32 a = texels[size_t(y) * size_t(box.w) + size_t(x)] >> 24;
+        clear = clear && a == 0;
+        opaque = opaque && a == 255;
+      }
+    return clear ? kClear : opaque ? kOpaque : kMixed;
+  };
+  struct Run {
+    int x0, x1, y0;  // in tiles: columns [x0, x1), from row y0 down to the row before this one
+    char kind;
+  };
+  std::vector<Run> open;
+  auto close = [&](const Run& r, int y1) {
+    SDL_Rect piece{box.x + r.x0 * kTile, box.y + r.y0 * kTile, 0, 0};
+    piece.w = std::min(box.x + box.w, box.x + r.x1 * kTile) - piece.x;
+    piece.h = std::min(box.y + box.h, box.y + y1 * kTile) - piece.y;
+    picture.boxes.push_back(piece);
+    picture.opaque.push_back(r.kind == kOpaque);
+  };
+  for (int ty = 0; ty <= rows; ++ty) {
+    std::vector<Run> row;
+    for (int tx = 0; ty < rows && tx < columns;) {
+      const char kind = kindOf(tx, ty);
+      int end = tx + 1;
+      while (end < columns && kindOf(end, ty) == kind) ++end;
+      if (kind != kClear) row.push_back({tx, end, ty, kind});
+      tx = end;
+    }
+    std::vector<Run> still;
+    for (const Run& r : open) {
+      auto same = std::find_if(row.begin(), row.end(),
+                               [&](const Run& n) { return n.x0 == r.x0 && n.x1 == r.x1 && n.kind == r.kind; });
+      if (same != row.end()) {
+        still.push_back(r);
+        row.erase(same);
+      } else {
+        close(r, ty);
+      }
+    }
+    still.insert(still.end(), row.begin(), row.end());
+    open = std::move(still);
+  }
 }
 
 void LayerCache::EndFrame() {

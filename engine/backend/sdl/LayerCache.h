@@ -5,7 +5,8 @@
 // drawn piece by piece: a panel, its slices, its labels and icons become one copy per box.
 //
 // The layer is drawn into a clear texture, which leaves its colours multiplied by their alpha; they
-// are divided back out, so copying the picture blends exactly as drawing its pieces did.
+// are divided back out, so copying the picture blends exactly as drawing its pieces did. What is
+// clear in it is not copied at all, and what is opaque is copied without blending.
 #include <SDL.h>
 
 #include <cstdint>
@@ -22,7 +23,8 @@ class LayerCache {
  public:
   struct Picture {
     SDL_Texture* texture = nullptr;  // the output's size; only `boxes` of it are drawn
-    std::vector<SDL_Rect> boxes;
+    std::vector<SDL_Rect> boxes;     // none of them clear; those `opaque` are copied without blending
+    std::vector<char> opaque;
   };
 
   LayerCache(SDL_Renderer* renderer, TextureVariants* variants) : renderer_(renderer), variants_(variants) {}
@@ -46,6 +48,9 @@ class LayerCache {
     int64_t lastUsed = 0;
   };
   bool Make(Slot& slot);
+  // Cuts a box of the picture (its texels, as drawn) into the rectangles to copy: clear stretches
+  // are left out and opaque ones copied without blending.
+  static void Split(const SDL_Rect& box, const std::vector<Uint32>& texels, Picture& picture);
   void Free(Slot& slot);
 
   SDL_Renderer* renderer_;
