@@ -32,11 +32,6 @@ void TextFit::Fit() {
   // Sizes are few (tens), so a straight walk down is clear and cheap; it runs only on a change.
   label->fontSize = top;
   while (label->fontSize > bottom && !Fits(*label)) --label->fontSize;
-  for (auto& ref : copies)
-    if (Text* copy = ref.get()) {
-      if (copy->text() != label->text()) copy->set_text(label->text());
-      copy->fontSize = label->fontSize;
-    }
   fittedText_ = label->text();
   fittedMax_ = maxFontSize;
   if (RectTransform* rt = label->rectTransform()) fittedSize_ = rt->rect().size();
@@ -48,10 +43,6 @@ void TextFit::LateUpdate() {
   const RectTransform* rt = label->rectTransform();
   const Vector2 size = rt ? rt->rect().size() : Vector2{};
   if (label->text() != fittedText_ || !(size == fittedSize_) || maxFontSize != fittedMax_) Fit();
-}
-
-void TextFit::RemapReferences(const CloneMap& map) {
-  for (auto& ref : copies) ref.Remap(map);
 }
 
 void TextFit::DumpSummary(nlohmann::json& out) const {

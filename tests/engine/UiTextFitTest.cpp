@@ -59,22 +59,16 @@ TEST_F(UiTextFitTest, TheLargestSizeThatFitsIsChosenAndNeverLessThanTheFloor) {
   }
 }
 
-TEST_F(UiTextFitTest, ANewTextFitsAgainAndTheCopiesFollow) {
+TEST_F(UiTextFitTest, ANewTextFitsAgain) {
   engine::Text* label = MakeLabel({300, 100}, "OK", false, 56, 12);
-  engine::RectTransform* copyRect = MakeRect("Copy", label, {3, -3}, {300, 100});
-  auto* copy = copyRect->gameObject()->AddComponent<engine::Text>();
-  fit->copies.emplace_back(copy);
   Frame();
   EXPECT_EQ(label->fontSize, 56);
   label->set_text("ACCEPT AND CONTINUE");
   Frame();
   EXPECT_EQ(label->fontSize, 28);
-  EXPECT_EQ(copy->fontSize, 28);
-  EXPECT_EQ(copy->text(), "ACCEPT AND CONTINUE");
   label->set_text("GO");
   Frame();
   EXPECT_EQ(label->fontSize, 56);
-  EXPECT_EQ(copy->text(), "GO");
 }
 
 }  // namespace

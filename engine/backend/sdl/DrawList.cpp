@@ -271,6 +271,13 @@ void DrawList::DrawCommand(SDL_Renderer* renderer, const Command& c, SDL_Texture
   }
 }
 
+SDL_Texture* DrawList::CopyVariant(TextureVariants& variants, const Command& c, const Look& look,
+                                   bool* opaque) const {
+  const SDL_Rect src{c.x, c.y, c.w, c.h};
+  return variants.Get(c.texture, c.kind == Kind::Copy ? &src : nullptr, int(std::round(c.dw)),
+                      int(std::round(c.dh)), c.flip, look, opaque);
+}
+
 void DrawList::PlayOver(SDL_Renderer* renderer) const {
   for (const Command& c : commands_) DrawCommand(renderer, c, c.texture, false, false, vertices_.data(), nullptr);
 }
@@ -367,10 +374,7 @@ void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants, LayerCach
           ready = ready && item.variants.back();
         }
       } else if (c.kind == Kind::Copy || c.kind == Kind::CopyAll) {
-        const SDL_Rect src{c.x, c.y, c.w, c.h};
-        item.variants.push_back(variants->Get(c.texture, c.kind == Kind::Copy ? &src : nullptr,
-                                              int(std::round(c.dw)), int(std::round(c.dh)), c.flip,
-                                              Through(c.r, c.g, c.b, look), &opaque));
+        item.variants.push_back(CopyVariant(*variants, c, Through(c.r, c.g, c.b, look), &opaque));
         item.opaque.push_back(opaque);
         ready = ready && item.variants.back();
       } else if (c.kind == Kind::Geometry) {
@@ -430,17 +434,13 @@ void DrawList::Play(SDL_Renderer* renderer, TextureVariants* variants, LayerCach
     if ((c.kind == Kind::Copy || c.kind == Kind::CopyAll) && variants && Whole(c.dw) && Whole(c.dh)) {
       int sw = c.w, sh = c.h;
       if (c.kind == Kind::CopyAll) SDL_QueryTexture(c.texture, nullptr, nullptr, &sw, &sh);
-      const int w = int(std::round(c.dw)), h = int(std::round(c.dh));
       const Look look{c.r, c.g, c.b};
       bool opaque = false;
-      if (!look.plain() || w != sw || h != sh || c.flip != SDL_FLIP_NONE) {
-        const SDL_Rect src{c.x, c.y, c.w, c.h};
-        if (SDL_Texture* v =
-                variants->Get(c.texture, c.kind == Kind::Copy ? &src : nullptr, w, h, c.flip, look, &opaque)) {
+      if (!look.plain() || int(std::round(c.dw)) != sw || int(std::round(c.dh)) != sh || c.flip != SDL_FLIP_NONE)
+        if (SDL_Texture* v = CopyVariant(*variants, c, look, &opaque)) {
           DrawCommand(renderer, c, v, true, opaque, vertices, nullptr);
           continue;
         }
-      }
     }
     DrawCommand(renderer, c, c.texture, false, false, vertices, nullptr);
   }

@@ -70,6 +70,9 @@ class DrawList {
   static void Tint(Command& c, SDL_Color color);
   // Whether the command's destination covers the whole output.
   bool Covers(const Command& c) const;
+  // The variant of a copy, at the size it lands on, through `look`; null: none ready.
+  SDL_Texture* CopyVariant(TextureVariants& variants, const Command& c, const TextureVariants::Look& look,
+                           bool* opaque) const;
   // Draws one command from `texture`: its own, or a `variant` (drawn whole and as it is; `opaque`:
   // without blending). Fills and outlines are seen `through` a shade if one is given.
   void DrawCommand(SDL_Renderer* renderer, const Command& c, SDL_Texture* texture, bool variant, bool opaque,

@@ -52,16 +52,12 @@ void TextureVariants::Forget(SDL_Texture* texture) {
 
 SDL_Texture* TextureVariants::Get(SDL_Texture* texture, const SDL_Rect* src, int w, int h, int flip, Look look,
                                   bool* opaque) {
+  if (opaque) *opaque = false;
+  if (!enabled_ || !texture || w <= 0 || h <= 0) return nullptr;
   Key key{texture, 0, 0, -1, -1, w, h, flip, look};
   if (src) key.x = src->x, key.y = src->y, key.sw = src->w, key.sh = src->h;
-  return Find(std::move(key), opaque);
-}
-
-SDL_Texture* TextureVariants::Find(Key key, bool* opaque) {
-  if (opaque) *opaque = false;
-  if (!enabled_ || !key.texture || key.w <= 0 || key.h <= 0) return nullptr;
-  const int64_t size = int64_t(key.w) * key.h;
-  auto [it, fresh] = variants_.try_emplace(std::move(key));
+  const int64_t size = int64_t(w) * h;
+  auto [it, fresh] = variants_.try_emplace(key);
   Entry& e = it->second;
   const int64_t last = e.lastAsked;
   e.lastAsked = frame_;

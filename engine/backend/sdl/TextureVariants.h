@@ -77,7 +77,6 @@ class TextureVariants {
     int64_t lastAsked = -1;
     bool opaque = false;
   };
-  SDL_Texture* Find(Key key, bool* opaque);
   SDL_Texture* Make(const Key& key, bool* opaque);
 
   SDL_Renderer* renderer_;
